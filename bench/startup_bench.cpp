@@ -1,0 +1,182 @@
+// Start-up on a large root folder: 10,000 folders and 100,000 notes. The
+// program is started in-process in the root's parent folder and timed until
+// the browser has painted for the first time; beside it, a plain recursive
+// listing of the same tree (readdir and lstat), the floor of reading it.
+//
+//   build/bench_startup_bench [--benchmark_repetitions=N]
+
+#include <QApplication>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/modes.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "resources/resource_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTopFolders = 100;
+constexpr int kFoldersInEach = 99;  // 100 + 100 * 99 = 10,000 folders
+constexpr int kNotesPerFolder = 10;  // 100,000 notes
+
+fs::path& benchFolder()
+{
+    static fs::path folder;
+    return folder;
+}
+
+void writeNotes(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    for (int n = 0; n < kNotesPerFolder; ++n)
+        std::ofstream(folder / ("note " + std::to_string(n) + ".txt")) << "= Note " << n << " =\r\nSome text.\r\n";
+}
+
+// The notes live in folders only, ten in each; the root holds folders.
+void generateRoot(const fs::path& root)
+{
+    for (int top = 0; top < kTopFolders; ++top) {
+        const fs::path topFolder = root / ("folder " + std::to_string(top));
+        writeNotes(topFolder);
+        for (int inner = 0; inner < kFoldersInEach; ++inner)
+            writeNotes(topFolder / ("part " + std::to_string(inner)));
+    }
+}
+
+struct Listing {
+    long folders = 0;
+    long files = 0;
+};
+
+void listFolder(int parent, const char* name, Listing& listing)
+{
+    const int descriptor = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    DIR* folder = fdopendir(descriptor);
+    if (folder == nullptr) {
+        close(descriptor);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        struct stat status {};
+        if (fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            ++listing.folders;
+            listFolder(dirfd(folder), entry->d_name, listing);
+        } else {
+            ++listing.files;
+        }
+    }
+    closedir(folder);
+}
+
+void BM_PlainListing(benchmark::State& state)
+{
+    const std::string root = (benchFolder() / "notes").string();
+    Listing listing;
+    for (auto _ : state) {
+        listing = {};
+        listFolder(AT_FDCWD, root.c_str(), listing);
+        benchmark::DoNotOptimize(listing);
+    }
+    state.counters["folders"] = static_cast<double>(listing.folders);
+    state.counters["files"] = static_cast<double>(listing.files);
+}
+
+void writeSettings(const std::string& layout)
+{
+    std::ofstream(benchFolder() / "Pagelark.ini") << "[Directory]\ndirectory.defaultfile = notes\n"
+                                                     "[Init]\ninit.mode = browser\n"
+                                                     "[BrowserMode]\nbrowser.mode = "
+                                                  << layout
+                                                  << "\n[BrowserSize]\nbrowser.verRatio = 40\n"
+                                                     "browser.horRatio = 50\n";
+}
+
+// Runs the program until its first screen has been painted; the time from
+// the call of the entry function to the end of that paint.
+double secondsToFirstPaint(LRESULT* treeItems)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point painted;
+    QTimer::singleShot(0, [&] {
+        platform::testing::runUntilIdle();
+        painted = Clock::now();
+        *treeItems = SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0);
+        PostMessageW(FindWindowW(u"PAGELARK", u"Pagelark"), WM_CLOSE, 0, 0);
+    });
+    static HINSTANCE__ instance{&programResources};
+    WCHAR commandLine[1] = {};
+    const Clock::time_point start = Clock::now();
+    WinMain(&instance, nullptr, commandLine, SW_SHOW);
+    return std::chrono::duration<double>(painted - start).count();
+}
+
+void BM_StartToFirstPaint(benchmark::State& state, const std::string& layout)
+{
+    writeSettings(layout);
+    LRESULT treeItems = 0;
+    for (auto _ : state)
+        state.SetIterationTime(secondsToFirstPaint(&treeItems));
+    state.counters["tree items"] = static_cast<double>(treeItems);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond);
+// Folders only in the tree, the root's notes in the list.
+BENCHMARK_CAPTURE(BM_StartToFirstPaint, all, std::string("all"))
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// Every note in the tree as well.
+BENCHMARK_CAPTURE(BM_StartToFirstPaint, treePreview, std::string("treePreview"))
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string pattern = (fs::temp_directory_path() / "pagelark-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    benchFolder() = pattern;
+    // The program's single-instance look-up lives below TMPDIR: a folder of
+    // our own keeps other runs of the program from answering it.
+    setenv("TMPDIR", pattern.c_str(), 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    generateRoot(benchFolder() / "notes");
+    const fs::path previous = fs::current_path();
+    fs::current_path(benchFolder());
+    platform::testing::setManualTimers(true);
+    platform::testing::setAnswerUnqueuedBoxes(true);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::current_path(previous);
+    std::error_code ignored;
+    fs::remove_all(benchFolder(), ignored);
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The note list: the notes of the folder the tree last reported, sorted by
+// name. Selecting one previews it, activating it opens it in the editor, and
+// its label editor renames it on disk.
+
+#include <optional>
+#include <string>
+
+#include "app/pane.h"
+
+class FileBrowser : public Pane {
+public:
+    static constexpr int kWindowId = 504;
+    // Item texts are read back with room for the longest name the file
+    // system takes.
+    static constexpr int kTextBufferLength = 260;
+
+    void create(HINSTANCE instance, HWND parent, const Settings* settings, int left, int top, int right,
+                int bottom);
+    // Lists the notes of `folder`, a path that ends with a backslash.
+    void showFolder(const std::u16string& folder);
+    void fill(const std::u16string& folder);
+    // Creates an empty note with the first free default name in `folder`;
+    // the name used, or none when the creation failed.
+    std::optional<std::u16string> newFile(const std::u16string& folder);
+    void beginRename(const std::u16string& name);
+    void renameCurrent();
+    void deleteCurrent();
+
+    LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
+
+    // The name of the note the list acts on, taken in the folder shown;
+    // empty when there is none.
+    std::u16string currentName;
+
+private:
+    std::u16string itemText(int index) const;
+    std::u16string pathOf(const std::u16string& name) const;
+    void onItemChanged(const NMLISTVIEW& change);
+    void onItemActivate();
+    void onEndLabelEdit(const NMLVDISPINFOW& edit);
+
+    // The folder whose notes are listed, as given to showFolder.
+    std::u16string shownFolder;
+};

@@ -1,0 +1,370 @@
+#include "browser/folder_browser.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/mode.h"
+#include "browser/mode_browser.h"
+#include "editor/mode_editor.h"
+#include "resources/resource_ids.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr DWORD kTreeStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_SHOWSELALWAYS | TVS_EDITLABELS |
+                             TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS;
+constexpr int kTopLevel = 1;
+constexpr int kAddedLevel = 2;
+
+constexpr LPCWSTR kErrorCaption = u"Error";
+constexpr LPCWSTR kCannotDeleteFolder = u"Can not delete folder";
+constexpr LPCWSTR kCannotRenameFolder = u"Can not change folder name";
+constexpr LPCWSTR kCannotCreateFolder = u"Can not create folder";
+constexpr LPCWSTR kCannotCreateFile = u"Can not create file";
+
+LPARAM dataWord(ItemKind kind, int level)
+{
+    return static_cast<LPARAM>(static_cast<std::uint32_t>(kind) << 16 | (static_cast<std::uint32_t>(level) & 0xFFFF));
+}
+
+ItemKind kindOf(LPARAM data)
+{
+    return static_cast<ItemKind>(static_cast<std::uint32_t>(data) >> 16);
+}
+
+bool isFolderEntry(const WIN32_FIND_DATAW& found)
+{
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool collatesBefore(const std::u16string& a, const std::u16string& b)
+{
+    return lstrcmpW(a.c_str(), b.c_str()) < 0;
+}
+
+}  // namespace
+
+void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings* settingsRecord, int left, int top,
+                           int right, int bottom)
+{
+    instance = instanceHandle;
+    settings = settingsRecord;
+    rectangle = {left, top, right, bottom};
+    rootFolder = settings->defaultFile;
+    window = CreateWindowExW(0, WC_TREEVIEWW, nullptr, kTreeStyle, left, top, right - left, bottom - top, parent,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kWindowId)), instance, nullptr);
+    loadImages();
+    HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
+    fill(rootFolder, kTopLevel, rootItem);
+}
+
+void FolderBrowser::loadImages()
+{
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
+    folderImage = addImage(IDB_FOLDER, images);
+    noteImage = addImage(IDB_NOTE, images);
+    SendMessageW(window, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+}
+
+int FolderBrowser::addImage(WORD bitmapId, HIMAGELIST images)
+{
+    HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(bitmapId));
+    const int index = ImageList_Add(images, bitmap, nullptr);
+    DeleteObject(bitmap);
+    return index;
+}
+
+HTREEITEM FolderBrowser::insertItem(LPCWSTR text, int level, ItemKind kind, HTREEITEM parent, bool sorted)
+{
+    TVINSERTSTRUCTW insert;
+    insert.hParent = level == kTopLevel ? TVI_ROOT : parent;
+    insert.hInsertAfter = sorted ? TVI_SORT : TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    insert.item.pszText = const_cast<LPWSTR>(text);
+    insert.item.iImage = kind == ItemKind::Note ? noteImage : folderImage;
+    insert.item.iSelectedImage = insert.item.iImage;
+    insert.item.lParam = dataWord(kind, level);
+    return reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+FolderBrowser::ItemText FolderBrowser::itemText(HTREEITEM item) const
+{
+    WCHAR buffer[kTextBufferLength] = {};
+    TVITEMW query;
+    query.mask = TVIF_TEXT | TVIF_PARAM;
+    query.hItem = item;
+    query.pszText = buffer;
+    query.cchTextMax = kTextBufferLength;
+    SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return {buffer, kindOf(query.lParam)};
+}
+
+// Depth first: each subfolder is filled as soon as it is inserted. The notes
+// of a folder are collected while it is read and follow its subfolders in
+// the user's collation order.
+void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + u"\\*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::u16string> notes;
+    do {
+        if (isFolderEntry(found)) {
+            HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
+            fill(path + u"\\" + found.cFileName, level + 1, child);
+        } else if (showFiles && ModeBrowser::isNoteFile(found.cFileName)) {
+            notes.emplace_back(found.cFileName);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::stable_sort(notes.begin(), notes.end(), collatesBefore);
+    for (const std::u16string& note : notes)
+        insertItem(note.c_str(), level + 1, ItemKind::Note, parent, false);
+}
+
+HTREEITEM FolderBrowser::nextItem(HTREEITEM item, WPARAM relation) const
+{
+    return reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+HTREEITEM FolderBrowser::selectedItem() const
+{
+    return nextItem(nullptr, TVGN_CARET);
+}
+
+void FolderBrowser::selectItem(HTREEITEM item)
+{
+    SendMessageW(window, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+HTREEITEM FolderBrowser::topItem() const
+{
+    return nextItem(nullptr, TVGN_ROOT);
+}
+
+HTREEITEM FolderBrowser::parentOf(HTREEITEM item) const
+{
+    return nextItem(item, TVGN_PARENT);
+}
+
+// The walk ends at the top item, the one without a parent, whatever its
+// label says: the user may rename it, and a folder below may be named "ROOT".
+std::u16string FolderBrowser::tailOf(HTREEITEM item, bool withNotes) const
+{
+    std::u16string tail;
+    for (HTREEITEM at = item; at != nullptr; at = parentOf(at)) {
+        if (parentOf(at) == nullptr)
+            break;
+        const ItemText label = itemText(at);
+        if (withNotes || label.kind != ItemKind::Note)
+            tail = label.text + u"\\" + tail;
+    }
+    return tail;
+}
+
+std::u16string FolderBrowser::fullPathOf(HTREEITEM item) const
+{
+    return std::u16string(rootFolder) + u"\\" + tailOf(item, true);
+}
+
+std::u16string FolderBrowser::folderPathOf(HTREEITEM item) const
+{
+    return std::u16string(rootFolder) + u"\\" + tailOf(item, false);
+}
+
+std::u16string FolderBrowser::selectedRelativePath() const
+{
+    return u"\\" + tailOf(selectedItem(), true);
+}
+
+std::u16string FolderBrowser::selectedFullPath() const
+{
+    return fullPathOf(selectedItem());
+}
+
+std::u16string FolderBrowser::selectedFolderPath() const
+{
+    return folderPathOf(selectedItem());
+}
+
+std::optional<std::u16string> FolderBrowser::newFolder()
+{
+    if (selectedItem() == nullptr)
+        return std::nullopt;
+    return createUnderDefaultName(selectedFolderPath(), u"새 폴더", u"", createFolder, window, kCannotCreateFolder);
+}
+
+std::optional<std::u16string> FolderBrowser::newFile()
+{
+    if (selectedItem() == nullptr)
+        return std::nullopt;
+    return createUnderDefaultName(selectedFolderPath(), u"새 파일", u".txt", createEmptyNote, window,
+                                  kCannotCreateFile);
+}
+
+HTREEITEM FolderBrowser::insertChild(const std::u16string& name, ItemKind kind)
+{
+    HTREEITEM parent = selectedItem();
+    if (parent == nullptr)
+        return nullptr;
+    if (itemText(parent).kind != ItemKind::Folder)
+        parent = parentOf(parent);
+    return insertItem(name.c_str(), kAddedLevel, kind, parent, true);
+}
+
+HTREEITEM FolderBrowser::childNamed(HTREEITEM parent, std::u16string_view name) const
+{
+    const std::u16string wanted(name);
+    for (HTREEITEM child = nextItem(parent, TVGN_CHILD); child != nullptr; child = nextItem(child, TVGN_NEXT)) {
+        if (lstrcmpW(itemText(child).text.c_str(), wanted.c_str()) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+HTREEITEM FolderBrowser::selectChildByName(const std::u16string& name)
+{
+    HTREEITEM start = selectedItem();
+    if (start == nullptr)
+        return nullptr;
+    if (itemText(start).kind == ItemKind::Note)
+        start = parentOf(start);
+    HTREEITEM child = childNamed(start, name);
+    if (child != nullptr)
+        selectItem(child);
+    return child;
+}
+
+void FolderBrowser::editSelectedLabel()
+{
+    if (HTREEITEM item = selectedItem())
+        SendMessageW(window, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+}
+
+void FolderBrowser::deleteSelected()
+{
+    HTREEITEM item = selectedItem();
+    if (item == nullptr)
+        return;
+    HTREEITEM next = nextItem(item, TVGN_PREVIOUS);
+    if (next == nullptr)
+        next = parentOf(item);
+    const std::u16string path = fullPathOf(item);
+    if (itemText(item).kind != ItemKind::Folder) {
+        DeleteFileW(path.c_str());
+    } else if (!removeFolderTree(path)) {
+        MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
+        return;
+    }
+    SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+    selectItem(next);
+}
+
+// Symbolic links are reported as files, so a link is removed as one and
+// nothing it points to is touched.
+bool FolderBrowser::removeFolderTree(const std::u16string& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + u"\\*.*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string entry = path + u"\\" + found.cFileName;
+            if (isFolderEntry(found))
+                removeFolderTree(entry);
+            else
+                DeleteFileW(entry.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+void FolderBrowser::reportSelection()
+{
+    if (owner == nullptr)
+        return;
+    HTREEITEM item = selectedItem();
+    if (item != nullptr && itemText(item).kind == ItemKind::Note)
+        owner->setFile(selectedFullPath().c_str());
+    else
+        owner->setFolder(selectedRelativePath().c_str());
+}
+
+void FolderBrowser::openSelectedNote()
+{
+    HTREEITEM item = selectedItem();
+    if (item != nullptr && itemText(item).kind == ItemKind::Note)
+        openNoteInEditor(selectedFullPath().c_str());
+}
+
+// The control never takes the edited text itself: the label changes here,
+// once the folder or note has moved on disk. Renaming the top item changes
+// only its label.
+void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
+{
+    if ((edit.item.mask & TVIF_TEXT) == 0 || edit.item.pszText == nullptr)
+        return;
+    HTREEITEM item = edit.item.hItem != nullptr ? edit.item.hItem : selectedItem();
+    if (item == nullptr)
+        return;
+    const std::u16string edited = edit.item.pszText;
+    if (edited == itemText(item).text)
+        return;
+    if (isUnsafeName(edited)) {
+        MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
+        return;
+    }
+    if (HTREEITEM parent = parentOf(item)) {
+        const std::u16string target = fullPathOf(parent) + u"\\" + edited;
+        if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
+            MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
+            return;
+        }
+    }
+    TVITEMW label;
+    label.mask = TVIF_TEXT;
+    label.hItem = item;
+    label.pszText = const_cast<LPWSTR>(edited.c_str());
+    SendMessageW(window, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&label));
+    // The list and the preview name the selection by its path, which has
+    // just changed.
+    if (parentOf(item) != nullptr)
+        reportSelection();
+}
+
+LRESULT FolderBrowser::onNotify(UINT, WPARAM, LPARAM header)
+{
+    const auto* notification = reinterpret_cast<const NMHDR*>(header);
+    if (notification == nullptr || owner == nullptr)
+        return 0;
+    switch (notification->code) {
+    case TVN_SELCHANGEDW: reportSelection(); break;
+    case TVN_ENDLABELEDITW: renameItem(*reinterpret_cast<const NMTVDISPINFOW*>(header)); break;
+    case NM_DBLCLK:
+    case NM_RETURN: openSelectedNote(); break;
+    default: break;
+    }
+    return 0;
+}
+
+HTREEITEM FolderBrowser::itemAtLabelPath(std::u16string_view labels) const
+{
+    HTREEITEM item = nullptr;
+    std::size_t start = 0;
+    while (start <= labels.size()) {
+        const std::size_t slash = std::min(labels.find(u'/', start), labels.size());
+        const std::u16string_view label = labels.substr(start, slash - start);
+        if (item == nullptr) {
+            item = topItem();
+            if (item == nullptr || itemText(item).text != label)
+                return nullptr;
+        } else {
+            item = childNamed(item, label);
+            if (item == nullptr)
+                return nullptr;
+        }
+        start = slash + 1;
+    }
+    return item;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The folder tree: the folders below the root folder of the notes under a
+// top item "ROOT", and in some layouts the notes of each folder too. Folders
+// and notes are created, renamed and deleted here, and the selection tells
+// the owner which folder to list or which note to preview.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/pane.h"
+
+enum class ItemKind : std::uint16_t { Folder = 0, Note = 1 };
+
+class FolderBrowser : public Pane {
+public:
+    static constexpr int kWindowId = 503;
+    // Item texts are read back with room for the longest name the file
+    // system takes.
+    static constexpr int kTextBufferLength = 260;
+
+    struct ItemText {
+        std::u16string text;
+        ItemKind kind = ItemKind::Folder;
+    };
+
+    void create(HINSTANCE instance, HWND parent, const Settings* settings, int left, int top, int right,
+                int bottom);
+    void loadImages();
+    void setShowFiles(bool on) { showFiles = on; }
+
+    HTREEITEM insertItem(LPCWSTR text, int level, ItemKind kind, HTREEITEM parent, bool sorted);
+    ItemText itemText(HTREEITEM item) const;
+    void fill(const std::u16string& path, int level, HTREEITEM parent);
+
+    // The path walks. A folder's path ends with a backslash, and so does a
+    // note's full path; the top item stands for the root folder.
+    std::u16string fullPathOf(HTREEITEM item) const;
+    std::u16string folderPathOf(HTREEITEM item) const;
+    std::u16string selectedRelativePath() const;
+    std::u16string selectedFullPath() const;
+    std::u16string selectedFolderPath() const;
+
+    // Create a folder or an empty note with the first free default name in
+    // the folder of the selected item; the name used, or none when nothing
+    // is selected or the creation failed.
+    std::optional<std::u16string> newFolder();
+    std::optional<std::u16string> newFile();
+    HTREEITEM insertChild(const std::u16string& name, ItemKind kind);
+    HTREEITEM selectChildByName(const std::u16string& name);
+    void editSelectedLabel();
+    void deleteSelected();
+    bool removeFolderTree(const std::u16string& path);
+
+    LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
+
+    // The caret item; null when nothing is selected.
+    HTREEITEM selectedItem() const;
+    void selectItem(HTREEITEM item);
+    HTREEITEM topItem() const;
+    HTREEITEM parentOf(HTREEITEM item) const;
+    // The item reached by following labels joined by "/" from the top item,
+    // as in "ROOT/a/n.txt"; null when there is none.
+    HTREEITEM itemAtLabelPath(std::u16string_view labels) const;
+    // Tells the owner about the selected item: a note to preview, a folder
+    // to list.
+    void reportSelection();
+
+    LPCWSTR rootFolder = nullptr;
+    int folderImage = 0;
+    int noteImage = 0;
+    bool showFiles = false;
+
+private:
+    HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
+    HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
+    int addImage(WORD bitmapId, HIMAGELIST images);
+    std::u16string tailOf(HTREEITEM item, bool withNotes) const;
+    void openSelectedNote();
+    void renameItem(const NMTVDISPINFOW& edit);
+};

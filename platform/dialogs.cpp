@@ -1,0 +1,314 @@
+// Modal dialogs built from templates, static controls, and message boxes.
+// Both run a nested loop of the platform's own, so timers, posted messages
+// and the driver's steps keep flowing while they are open.
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <deque>
+
+#include "platform/dialogs.h"
+#include "platform/gdi_objects.h"
+#include "platform/testing.h"
+#include "platform/window_frame.h"
+#include "platform/window_object.h"
+
+namespace {
+
+constexpr const char16_t* kDialogClass = u"Dialog";
+
+struct MessageBoxState {
+    std::deque<int> answers;
+    bool answerUnqueued = false;
+    std::vector<platform::testing::ShownMessageBox> shown;
+};
+
+MessageBoxState& boxes()
+{
+    static MessageBoxState state;
+    return state;
+}
+
+std::vector<HWND>& openDialogs()
+{
+    static std::vector<HWND> dialogs;
+    return dialogs;
+}
+
+LRESULT dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window->dialogProcedure && window->dialogProcedure(window, message, wParam, lParam))
+        return TRUE;
+    if (message == WM_CLOSE)
+        return 0;  // a dialog ends only through EndDialog
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerDialogClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSW windowClass;
+    windowClass.lpfnWndProc = dialogWindowProc;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = kDialogClass;
+    RegisterClassW(&windowClass);
+    registered = true;
+}
+
+// Dialog units to pixels, with the template's font.
+struct DialogUnits {
+    int baseX = 6;
+    int baseY = 13;
+    int x(int units) const { return units * baseX / 4; }
+    int y(int units) const { return units * baseY / 8; }
+};
+
+// The program declares itself aware of high-resolution screens: from 480
+// pixels across, the screen counts as 192 dots per inch, below as 96.
+QFont dialogFont(const DLGTEMPLATE& dialogTemplate)
+{
+    QFont font(dialogTemplate.fontName ? QString::fromUtf16(dialogTemplate.fontName) : QString());
+    const int dotsPerInch = platform::screenWidget()->width() >= 480 ? 192 : 96;
+    const int points = dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 9;
+    font.setPixelSize(points * dotsPerInch / 72);
+    return font;
+}
+
+DialogUnits unitsOf(const DLGTEMPLATE& dialogTemplate)
+{
+    const QFont font = dialogFont(dialogTemplate);
+    const QFontMetrics metrics(font);
+    const int average = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {std::max(1, (average / 26 + 1) / 2), std::max(1, metrics.height())};
+}
+
+void createItems(HWND dialog, HINSTANCE instance, const DLGTEMPLATE& dialogTemplate, const DialogUnits& units)
+{
+    for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
+        const DialogItemTemplate& item = dialogTemplate.items[i];
+        CreateWindowExW(item.exStyle, item.className, item.text, item.style | WS_CHILD, units.x(item.x),
+                        units.y(item.y), units.x(item.cx), units.y(item.cy), dialog,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
+                        const_cast<DialogItemTemplate*>(&item));
+    }
+}
+
+// A static control: a text, or an icon from the resources.
+struct StaticControl : Control {
+    StaticControl(HWND window, const CREATESTRUCTW& create)
+    {
+        label_.setWordWrap(true);
+        label_.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const auto* item = static_cast<const DialogItemTemplate*>(create.lpCreateParams);
+        if ((create.style & 0x1F) == SS_ICON && item != nullptr) {
+            if (HICON icon = LoadIconW(create.hInstance, MAKEINTRESOURCEW(item->imageId)))
+                label_.setPixmap(QPixmap::fromImage(icon->image).scaled(create.cx, create.cy, Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
+        } else {
+            label_.setText(QString::fromStdU16String(window->text));
+            label_.setTextFormat(Qt::PlainText);
+        }
+    }
+    QWidget* widget() override { return &label_; }
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_SETTEXT)
+            label_.setText(QString::fromStdU16String(window->text));
+        return result;
+    }
+    QLabel label_;
+};
+
+int firstButtonAnswer(UINT type)
+{
+    switch (type & 0x0F) {
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    default: return IDOK;
+    }
+}
+
+int answerOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+int runQtMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    QMessageBox box(platform::screenWidget());
+    box.setWindowTitle(QString::fromUtf16(caption ? caption : u""));
+    box.setText(QString::fromUtf16(text ? text : u""));
+    switch (type & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (type & 0x0F) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    int answer = 0;
+    QObject::connect(&box, &QMessageBox::finished, [&] {
+        QAbstractButton* clicked = box.clickedButton();
+        answer = clicked ? answerOf(box.standardButton(clicked)) : ((type & 0x0F) == MB_OK ? IDOK : IDCANCEL);
+    });
+    box.show();
+    (void)owner;
+    MSG message;
+    while (answer == 0) {
+        if (!GetMessageW(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return IDCANCEL;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return answer;
+}
+
+}  // namespace
+
+namespace platform {
+
+std::unique_ptr<Control> makeStaticControl(HWND window, const CREATESTRUCTW& create)
+{
+    return std::make_unique<StaticControl>(window, create);
+}
+
+}  // namespace platform
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    MessageBoxState& state = boxes();
+    int answer = 0;
+    const bool queued = !state.answers.empty();
+    if (queued) {
+        answer = state.answers.front();
+        state.answers.pop_front();
+    } else if (state.answerUnqueued) {
+        answer = firstButtonAnswer(type);
+    } else {
+        answer = runQtMessageBox(owner, text, caption, type);
+    }
+    state.shown.push_back({caption ? caption : u"", text ? text : u"", type, answer, queued});
+    return answer;
+}
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
+                                DLGPROC dialogProc, LPARAM initParam)
+{
+    if (dialogTemplate == nullptr)
+        return -1;
+    registerDialogClass();
+    const DialogUnits units = unitsOf(*dialogTemplate);
+    const QSize screen = platform::screenWidget()->size();
+    const int width = units.x(dialogTemplate->cx);
+    const int height = units.y(dialogTemplate->cy) + WindowFrame::captionHeight();
+    const DWORD style = (dialogTemplate->style & ~WS_VISIBLE) | WS_CAPTION | WS_BORDER;
+    HWND dialog = CreateWindowExW(dialogTemplate->exStyle, kDialogClass, dialogTemplate->caption, style,
+                                  (screen.width() - width) / 2, (screen.height() - height) / 2, width, height,
+                                  nullptr, nullptr, instance, nullptr);
+    if (dialog == nullptr)
+        return -1;
+    dialog->dialogProcedure = dialogProc;
+    if (dialogTemplate->exStyle & WS_EX_CAPTIONOKBTN) {
+        dialog->captionOkButton = true;
+        dialog->frame->showCaptionOk(true);
+    }
+    dialog->frame->setFont(dialogFont(*dialogTemplate));
+    createItems(dialog, instance, *dialogTemplate, units);
+    const bool ownerWasEnabled = owner && !(owner->style & WS_DISABLED);
+    if (owner)
+        EnableWindow(owner, FALSE);
+    openDialogs().push_back(dialog);
+    dialogProc(dialog, WM_INITDIALOG, 0, initParam);
+    ShowWindow(dialog, SW_SHOW);
+
+    MSG message;
+    while (!dialog->dialogEnded) {
+        if (!GetMessageW(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    const INT_PTR result = dialog->dialogResult;
+    std::erase(openDialogs(), dialog);
+    if (owner && ownerWasEnabled)
+        EnableWindow(owner, TRUE);
+    DestroyWindow(dialog);
+    return result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result)
+{
+    if (!IsWindow(dialog))
+        return FALSE;
+    dialog->dialogEnded = true;
+    dialog->dialogResult = result;
+    return TRUE;
+}
+
+namespace platform::testing {
+
+void queueAnswer(int answer)
+{
+    boxes().answers.push_back(answer);
+}
+
+void setAnswerUnqueuedBoxes(bool on)
+{
+    boxes().answerUnqueued = on;
+}
+
+const std::vector<ShownMessageBox>& shownMessageBoxes()
+{
+    return boxes().shown;
+}
+
+void clearShownMessageBoxes()
+{
+    boxes().shown.clear();
+}
+
+HWND openDialog()
+{
+    return openDialogs().empty() ? nullptr : openDialogs().back();
+}
+
+bool pressDialogOk()
+{
+    HWND dialog = openDialog();
+    if (dialog == nullptr || !dialog->captionOkButton)
+        return false;
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
+bool closeDialog()
+{
+    HWND dialog = openDialog();
+    if (dialog == nullptr)
+        return false;
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    return true;
+}
+
+}  // namespace platform::testing

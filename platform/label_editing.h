@@ -1,0 +1,121 @@
+#pragma once
+// Inside the platform: what the tree-view and the list-view share. Both show
+// their items in an ItemView, a QTreeWidget whose label editor reports the
+// edited text instead of writing it into the item, and both tell their
+// parent what the user did through WM_NOTIFY.
+//
+// The rule for notifications: what the program asks for is reported at once,
+// before its message returns; what the user does is posted
+// (platform::postCallback), so that the parent's handling, which may open a
+// modal message box, runs inside the program's loop and not inside Qt's
+// event handling. A posted report carries copies of everything it tells.
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/commctrl.h"
+#include "platform/window.h"
+
+class QLineEdit;
+
+namespace platform {
+
+// Sends the notification to the control's parent, with the header's sender
+// and code filled in. Nothing is sent once the control is gone.
+LRESULT notifyParent(HWND control, UINT code, NMHDR& header);
+
+// The label editor: a line edit with a platform window of its own, so that
+// GetFocus() names it while it is open. Enter ends the edit with the text,
+// Escape or the focus leaving ends it with none; either way the item keeps
+// its text, and the end is reported through the handler.
+class LabelEditDelegate : public QStyledItemDelegate {
+public:
+    using EndHandler = std::function<void(const QModelIndex& item, std::optional<std::u16string> text)>;
+
+    LabelEditDelegate(HWND control, EndHandler onEnd, QObject* parent);
+
+    HWND editorWindow() const { return editorWindow_; }
+    QWidget* editor() const;
+    QModelIndex editedIndex() const { return editedIndex_; }
+    // From now on an editor that closes reports nothing (the control is going).
+    void stopReporting() { reporting_ = false; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(QWidget* editor, std::optional<std::u16string> text);
+
+    HWND control_;
+    EndHandler onEnd_;
+    bool reporting_ = true;
+    // Qt's delegate interface is const; the open editor is this delegate's state.
+    mutable QPointer<QLineEdit> editor_;
+    mutable HWND editorWindow_ = nullptr;
+    mutable QPersistentModelIndex editedIndex_;
+    mutable std::optional<std::u16string> result_;
+};
+
+// The view of both controls. Besides Qt's own handling it knows the
+// gestures the controls report: a double tap, Enter, and for controls that
+// edit labels F2 and a tap on the item already selected, which opens the
+// editor once the double-tap interval has passed without a second tap.
+class ItemView : public QTreeWidget {
+public:
+    struct Handlers {
+        std::function<void(QTreeWidgetItem* item)> doubleTap;  // the item under the stylus, or null
+        std::function<void()> enter;
+        LabelEditDelegate::EndHandler labelEditEnded;
+    };
+
+    ItemView(HWND control, Handlers handlers);
+    ~ItemView() override;
+
+    void setLabelEditing(bool on) { labelEditing_ = on; }
+    // Opens the label editor on the item (closing one that is open) and
+    // gives it the focus; returns its window, or null when none opened.
+    HWND editLabel(QTreeWidgetItem* item);
+    // Closes an open editor; it reports no text.
+    void cancelLabelEdit();
+    QTreeWidgetItem* editedItem() const;
+
+    using QTreeWidget::indexFromItem;
+    using QTreeWidget::itemFromIndex;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool isTapOnSelectedLabel(const QModelIndex& index, const QPoint& position) const;
+    void editPendingLabel();
+
+    HWND control_;
+    Handlers handlers_;
+    LabelEditDelegate* delegate_;  // owned by this view as its Qt child
+    bool labelEditing_ = false;
+    QPersistentModelIndex tappedSelected_;
+    QPersistentModelIndex pendingEdit_;
+    QTimer pendingEditTimer_;
+};
+
+// Copies the text into the program's buffer of count characters, cut to
+// leave room for the terminator; returns the number of characters copied.
+int copyLabel(const QString& text, LPWSTR buffer, int count);
+
+}  // namespace platform

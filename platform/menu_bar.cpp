@@ -1,0 +1,238 @@
+// Soft-key bars: a top-level window across the bottom of the screen with one
+// key per top-level item of a menu resource. A pop-up item opens its menu
+// above the key; a command item sends its command at once. Every choice is
+// posted to the bar's parent as WM_COMMAND.
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+
+#include "platform/shell.h"
+#include "platform/testing.h"
+#include "platform/window_frame.h"
+#include "platform/window_object.h"
+
+namespace {
+
+constexpr const char16_t* kMenuBarClass = u"menu_worker";  // the shell's own class for soft-key bars
+
+struct MenuNode {
+    std::u16string text;
+    WORD id = 0;
+    bool separator = false;
+    std::vector<MenuNode> children;
+    bool popup() const { return !children.empty(); }
+};
+
+// Reads one level of a menu template; `item` moves past what was read.
+std::vector<MenuNode> readMenuLevel(const MenuItemTemplate*& item)
+{
+    std::vector<MenuNode> level;
+    for (;;) {
+        const MenuItemTemplate& current = *item++;
+        MenuNode node;
+        node.text = current.text ? current.text : u"";
+        node.id = current.id;
+        node.separator = (current.flags & MF_SEPARATOR) != 0;
+        if (current.flags & MF_POPUP)
+            node.children = readMenuLevel(item);
+        level.push_back(std::move(node));
+        if (current.flags & MF_END)
+            return level;
+    }
+}
+
+struct SoftKeyBar : Control {
+    SoftKeyBar(HWND window, std::vector<MenuNode> menu) : window_(window), menu_(std::move(menu))
+    {
+        auto* layout = new QHBoxLayout(&widget_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        widget_.setStyleSheet(
+            "QPushButton { background: #1c4f9c; color: white; border: 1px solid #0d2f63; font-size: 15px; }"
+            "QPushButton:pressed { background: #0d2f63; }");
+        for (const MenuNode& key : menu_) {
+            auto* button = new QPushButton(QString::fromStdU16String(key.text), &widget_);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            layout->addWidget(button);
+            QObject::connect(button, &QPushButton::clicked, [this, &key, button] { press(key, button); });
+        }
+    }
+
+    QWidget* widget() override { return &widget_; }
+
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void press(const MenuNode& key, QPushButton* button)
+    {
+        if (!key.popup()) {
+            choose(key.id);
+            return;
+        }
+        QMenu menu;
+        fillMenu(&menu, key.children);
+        const QSize size = menu.sizeHint();
+        menu.exec(button->mapToGlobal(QPoint(0, -size.height())));
+    }
+
+    void fillMenu(QMenu* menu, const std::vector<MenuNode>& items)
+    {
+        for (const MenuNode& item : items) {
+            if (item.separator) {
+                menu->addSeparator();
+            } else if (item.popup()) {
+                fillMenu(menu->addMenu(QString::fromStdU16String(item.text)), item.children);
+            } else {
+                const WORD id = item.id;
+                QObject::connect(menu->addAction(QString::fromStdU16String(item.text)), &QAction::triggered,
+                                 [this, id] { choose(id); });
+            }
+        }
+    }
+
+    void choose(WORD id) { PostMessageW(owner, WM_COMMAND, id, 0); }
+
+    HWND window_;
+    HWND owner = nullptr;
+    std::vector<MenuNode> menu_;
+    QWidget widget_;
+};
+
+struct BarRegistry {
+    std::vector<HWND> bars;
+    int created = 0;
+};
+
+BarRegistry& bars()
+{
+    static BarRegistry registry;
+    return registry;
+}
+
+SoftKeyBar* barOf(HWND window)
+{
+    return IsWindow(window) ? dynamic_cast<SoftKeyBar*>(window->control.get()) : nullptr;
+}
+
+const MenuNode* findNode(const std::vector<MenuNode>& level, const std::u16string& text)
+{
+    for (const MenuNode& node : level) {
+        if (!node.separator && node.text == text)
+            return &node;
+    }
+    return nullptr;
+}
+
+std::vector<std::u16string> textsOf(const std::vector<MenuNode>& level)
+{
+    std::vector<std::u16string> texts;
+    for (const MenuNode& node : level)
+        texts.push_back(node.separator ? u"-" : node.text);
+    return texts;
+}
+
+RECT barRect()
+{
+    const QSize screen = platform::screenWidget()->size();
+    const int height = platform::menuBarHeight();
+    return {0, screen.height() - height, screen.width(), screen.height()};
+}
+
+}  // namespace
+
+BOOL SHCreateMenuBar(SHMENUBARINFO* info)
+{
+    if (info == nullptr || !(info->dwFlags & SHCMBF_HMENU))
+        return FALSE;
+    HRSRC resource = FindResourceW(info->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(info->nToolBarId)), RT_MENU);
+    if (LoadResource(info->hInstRes, resource) == nullptr)
+        return FALSE;
+    const RECT r = barRect();
+    HWND window = CreateWindowExW(0, kMenuBarClass, u"", WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                  nullptr, nullptr, info->hInstRes, info);
+    if (window == nullptr)
+        return FALSE;
+    for (HWND older : bars().bars) {
+        if (IsWindow(older))
+            ShowWindow(older, SW_HIDE);
+    }
+    bars().bars.push_back(window);
+    ++bars().created;
+    info->hwndMB = window;
+    return TRUE;
+}
+
+namespace platform {
+
+std::unique_ptr<Control> makeSoftKeyBar(HWND window, const CREATESTRUCTW& create)
+{
+    const auto* info = static_cast<const SHMENUBARINFO*>(create.lpCreateParams);
+    HRSRC resource = FindResourceW(info->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(info->nToolBarId)), RT_MENU);
+    const MenuItemTemplate* item = static_cast<const MenuItemTemplate*>(LoadResource(info->hInstRes, resource));
+    auto bar = std::make_unique<SoftKeyBar>(window, readMenuLevel(item));
+    bar->owner = info->hwndParent;
+    return bar;
+}
+
+void moveMenuBarsToBottom()
+{
+    const RECT r = barRect();
+    for (HWND bar : bars().bars) {
+        if (IsWindow(bar))
+            MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
+}  // namespace platform
+
+namespace platform::testing {
+
+HWND currentMenuBar()
+{
+    for (auto it = bars().bars.rbegin(); it != bars().bars.rend(); ++it) {
+        if (IsWindow(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+int menuBarsCreated()
+{
+    return bars().created;
+}
+
+std::vector<std::u16string> softKeyTexts(HWND window)
+{
+    SoftKeyBar* bar = barOf(window);
+    return bar ? textsOf(bar->menu_) : std::vector<std::u16string>{};
+}
+
+std::vector<std::u16string> softKeyItems(HWND window, const std::u16string& key, const std::u16string& popup)
+{
+    SoftKeyBar* bar = barOf(window);
+    const MenuNode* node = bar ? findNode(bar->menu_, key) : nullptr;
+    if (node && !popup.empty())
+        node = findNode(node->children, popup);
+    return node ? textsOf(node->children) : std::vector<std::u16string>{};
+}
+
+bool chooseSoftKey(HWND window, const std::u16string& key, const std::u16string& item, const std::u16string& subitem)
+{
+    SoftKeyBar* bar = barOf(window);
+    const MenuNode* node = bar ? findNode(bar->menu_, key) : nullptr;
+    for (const std::u16string* text : {&item, &subitem}) {
+        if (node == nullptr || text->empty())
+            break;
+        node = findNode(node->children, *text);
+    }
+    if (node == nullptr || node->popup())
+        return false;
+    bar->choose(node->id);
+    return true;
+}
+
+}  // namespace platform::testing

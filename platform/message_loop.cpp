@@ -1,0 +1,295 @@
+// The message queue and loop: sent and posted messages, the quit message,
+// key messages made from Qt's key events, timers, and the testing hooks that
+// run the loop.
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/testing.h"
+#include "platform/window_object.h"
+
+namespace {
+
+struct KeyEventCopy {
+    std::unique_ptr<QKeyEvent> event;
+    QPointer<QWidget> receiver;
+};
+
+struct QueueItem {
+    MSG message;
+    std::function<void()> callback;
+    std::shared_ptr<KeyEventCopy> key;
+};
+
+struct Timer {
+    std::unique_ptr<QTimer> qtTimer;
+    bool pending = false;
+};
+
+struct Loop {
+    std::deque<QueueItem> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::shared_ptr<KeyEventCopy> currentKey;  // the key message being handled
+    bool resendingKey = false;
+    bool manualTimers = false;
+    std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
+};
+
+Loop& loop()
+{
+    static Loop instance;
+    return instance;
+}
+
+void wake()
+{
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+void enqueue(QueueItem item)
+{
+    loop().queue.push_back(std::move(item));
+    wake();
+}
+
+void markTimerDelivered(const MSG& message)
+{
+    if (message.message != WM_TIMER)
+        return;
+    auto found = loop().timers.find({message.hwnd, static_cast<UINT_PTR>(message.wParam)});
+    if (found != loop().timers.end())
+        found->second.pending = false;
+}
+
+void postTimerMessage(HWND window, UINT_PTR id)
+{
+    auto found = loop().timers.find({window, id});
+    if (found == loop().timers.end() || found->second.pending)
+        return;
+    found->second.pending = true;
+    PostMessageW(window, WM_TIMER, id, 0);
+}
+
+// Takes the next queued item; callbacks run here, inside the loop.
+bool takeMessage(MSG* message)
+{
+    while (!loop().queue.empty()) {
+        QueueItem item = std::move(loop().queue.front());
+        loop().queue.pop_front();
+        if (item.callback) {
+            item.callback();
+            continue;
+        }
+        if (item.message.hwnd != nullptr && !IsWindow(item.message.hwnd))
+            continue;
+        markTimerDelivered(item.message);
+        loop().currentKey = item.key;
+        *message = item.message;
+        return true;
+    }
+    return false;
+}
+
+void resendKeyToControl(HWND window, const KeyEventCopy& key)
+{
+    QWidget* receiver = key.receiver;
+    if (receiver == nullptr || platform::windowOfWidget(receiver) != window)
+        receiver = platform::clientWidgetOf(window);
+    if (receiver == nullptr)
+        return;
+    QKeyEvent copy(key.event->type(), key.event->key(), key.event->modifiers(), key.event->text(),
+                   key.event->isAutoRepeat(), static_cast<ushort>(key.event->count()));
+    loop().resendingKey = true;
+    QApplication::sendEvent(receiver, &copy);
+    loop().resendingKey = false;
+}
+
+}  // namespace
+
+namespace platform {
+
+void postCallback(std::function<void()> callback)
+{
+    QueueItem item;
+    item.callback = std::move(callback);
+    enqueue(std::move(item));
+}
+
+void postKeyMessage(HWND window, WORD virtualKey, const QKeyEvent& event, QWidget* receiver)
+{
+    QueueItem item;
+    item.message.hwnd = window;
+    item.message.message = WM_KEYDOWN;
+    item.message.wParam = virtualKey;
+    item.message.lParam = 1;
+    item.key = std::make_shared<KeyEventCopy>();
+    item.key->event = std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), event.text(),
+                                                  event.isAutoRepeat(), static_cast<ushort>(event.count()));
+    item.key->receiver = receiver;
+    enqueue(std::move(item));
+}
+
+bool sendingKeyToControl()
+{
+    return loop().resendingKey;
+}
+
+void killTimersOf(HWND window)
+{
+    auto& timers = loop().timers;
+    for (auto it = timers.begin(); it != timers.end();)
+        it = it->first.first == window ? timers.erase(it) : std::next(it);
+}
+
+}  // namespace platform
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsWindow(window) || window->procedure == nullptr)
+        return 0;
+    return window->procedure(window, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (window != nullptr && !IsWindow(window))
+        return FALSE;
+    QueueItem item;
+    item.message = {window, message, wParam, lParam, 0, {}};
+    enqueue(std::move(item));
+    return TRUE;
+}
+
+BOOL GetMessageW(MSG* message, HWND, UINT, UINT)
+{
+    for (;;) {
+        if (takeMessage(message))
+            return TRUE;
+        if (loop().quitPosted) {
+            loop().quitPosted = false;
+            *message = {nullptr, WM_QUIT, static_cast<WPARAM>(loop().quitCode), 0, 0, {}};
+            return FALSE;
+        }
+        QCoreApplication::sendPostedEvents();
+        if (loop().queue.empty() && !loop().quitPosted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+BOOL TranslateMessage(const MSG* message)
+{
+    if (message->message != WM_KEYDOWN || !platform::isProgramWindow(message->hwnd))
+        return FALSE;
+    const auto& key = loop().currentKey;
+    if (!key || key->event->text().isEmpty() || key->event->modifiers().testFlag(Qt::ControlModifier))
+        return FALSE;
+    const QString text = key->event->text();
+    PostMessageW(message->hwnd, WM_CHAR, text.at(0).unicode(), 1);
+    return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* message)
+{
+    const auto& key = loop().currentKey;
+    if (message->message == WM_KEYDOWN && key && IsWindow(message->hwnd) && !platform::isProgramWindow(message->hwnd)) {
+        resendKeyToControl(message->hwnd, *key);
+        return 0;
+    }
+    return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    loop().quitPosted = true;
+    loop().quitCode = exitCode;
+    wake();
+}
+
+short GetKeyState(int virtualKey)
+{
+    const auto& key = loop().currentKey;
+    const Qt::KeyboardModifiers modifiers = key ? key->event->modifiers() : QApplication::keyboardModifiers();
+    bool down = false;
+    if (virtualKey == VK_CONTROL)
+        down = modifiers.testFlag(Qt::ControlModifier);
+    else if (virtualKey == VK_SHIFT)
+        down = modifiers.testFlag(Qt::ShiftModifier);
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC)
+{
+    if (!IsWindow(window))
+        return 0;
+    Timer& timer = loop().timers[{window, id}];
+    if (!timer.qtTimer) {
+        timer.qtTimer = std::make_unique<QTimer>();
+        QObject::connect(timer.qtTimer.get(), &QTimer::timeout, [window, id] { postTimerMessage(window, id); });
+    }
+    timer.qtTimer->setInterval(static_cast<int>(std::max<UINT>(elapse, 1)));
+    if (!loop().manualTimers)
+        timer.qtTimer->start();
+    return id;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id)
+{
+    return loop().timers.erase({window, id}) != 0 ? TRUE : FALSE;
+}
+
+namespace platform::testing {
+
+void post(std::function<void()> callback)
+{
+    platform::postCallback(std::move(callback));
+}
+
+bool queueIsEmpty()
+{
+    return loop().queue.empty();
+}
+
+void runUntilIdle()
+{
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (loop().queue.empty())
+            return;
+        MSG message;
+        while (takeMessage(&message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void setManualTimers(bool on)
+{
+    loop().manualTimers = on;
+}
+
+void fireTimers()
+{
+    for (auto& [key, timer] : loop().timers)
+        postTimerMessage(key.first, key.second);
+}
+
+std::vector<std::pair<HWND, UINT_PTR>> runningTimers()
+{
+    std::vector<std::pair<HWND, UINT_PTR>> running;
+    for (auto& [key, timer] : loop().timers)
+        running.push_back(key);
+    return running;
+}
+
+}  // namespace platform::testing

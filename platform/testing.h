@@ -1,0 +1,86 @@
+#pragma once
+// The platform's testing interface, used by tests and the driver: answers
+// for message boxes, the record of boxes shown and files opened, running the
+// loop until it is idle, and the state of windows that tests inspect.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+
+namespace platform::testing {
+
+struct ShownMessageBox {
+    std::u16string caption;
+    std::u16string text;
+    UINT type = 0;
+    int answer = 0;
+    bool queued = false;  // the answer was queued, not taken from the first button
+};
+
+// The answer to the next message box; boxes take queued answers in order.
+void queueAnswer(int answer);
+// With no answer queued, a box is answered at once with its first button
+// (tests and the driver set this; the program's user never sees it).
+void setAnswerUnqueuedBoxes(bool on);
+const std::vector<ShownMessageBox>& shownMessageBoxes();
+void clearShownMessageBoxes();
+
+// Every path the program asked to open for reading, in order.
+const std::vector<std::u16string>& openedPaths();
+
+// Every font CreateFontIndirectW made, in order.
+const std::vector<LOGFONTW>& createdFonts();
+
+// Runs a callback inside the program's message loop, in queue order.
+void post(std::function<void()> callback);
+// True when the platform's queue holds nothing.
+bool queueIsEmpty();
+// Processes Qt events and the platform queue until nothing is left to do.
+void runUntilIdle();
+// With manual timers, time never passes by itself: only fireTimers ticks.
+void setManualTimers(bool on);
+// Posts one WM_TIMER for every running timer.
+void fireTimers();
+std::vector<std::pair<HWND, UINT_PTR>> runningTimers();
+
+// The screen: the Qt window that stands for the device's display.
+void setScreenSize(int width, int height);
+int screenWidth();
+int screenHeight();
+bool saveScreenshot(const std::string& path);
+
+// Windows, by class and by what the user sees.
+HWND findChildById(HWND parent, int id);
+std::vector<HWND> topLevelWindows();
+std::u16string className(HWND window);
+// A window's rectangle as the platform holds it: in its parent's client
+// coordinates (on the screen for top-level windows).
+RECT placement(HWND window);
+HWND currentMenuBar();
+int menuBarsCreated();
+// The texts of a soft-key bar: its keys, and the items below a key.
+std::vector<std::u16string> softKeyTexts(HWND bar);
+std::vector<std::u16string> softKeyItems(HWND bar, const std::u16string& key, const std::u16string& popup = {});
+// Chooses an item as the user would, by its texts.
+bool chooseSoftKey(HWND bar, const std::u16string& key, const std::u16string& item = {},
+                   const std::u16string& subitem = {});
+
+// Sends a key press to the window that has the focus, as the user's typing.
+void pressKey(WORD virtualKey, bool control = false);
+// Types text into the focus widget as an input method would commit it.
+void typeText(const std::u16string& text);
+// The stylus on a program window, in client coordinates.
+void stylus(HWND window, UINT message, int x, int y);
+
+// The open modal dialog, if any, and its caption OK button or close.
+HWND openDialog();
+bool pressDialogOk();
+bool closeDialog();
+
+// A brought-forward request from a second instance reached this process.
+int foregroundRequests();
+
+}  // namespace platform::testing

@@ -1,0 +1,473 @@
+// Text streams. Opening for reading reads and decodes the whole file; text
+// written is kept in memory and replaces the file in one step at fclose, in
+// the form (encoding and line end) the file already had.
+//
+// The replacement is done with POSIX calls rather than QSaveFile: Qt holds
+// file names as QString, and a name with bytes that are not UTF-8 would
+// come back from it as another name, so the text would go to another file.
+
+// <cstdio> comes before our header: glibc's declarations there name fclose,
+// which the header overloads for text streams.
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/opened_paths.h"
+#include "platform/textstream.h"
+#include "platform/wstring.h"
+
+struct TextStream {
+    bool writing = false;
+    std::u16string text;
+    std::size_t position = 0;  // reading: the next character fgetws hands out
+    std::string target;        // writing: the file that gets the text, links followed
+};
+
+namespace {
+
+enum class Encoding { Utf8, Utf8WithMark, Utf16Le, Utf16Be, Cp949 };
+
+struct TextForm {
+    Encoding encoding = Encoding::Utf8;
+    std::u16string_view lineEnd = u"\n";
+};
+
+// A file's text as decoded, its line breaks as they are in the file.
+struct DecodedText {
+    Encoding encoding = Encoding::Utf8;
+    std::u16string text;
+};
+
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LeMark = "\xFF\xFE";
+constexpr std::string_view utf16BeMark = "\xFE\xFF";
+constexpr int maxLinksFollowed = 40;
+
+bool readBytes(const std::string& path, std::string* bytes)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    bool complete = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (complete)
+        bytes->reserve(static_cast<std::size_t>(status.st_size));
+    char chunk[65536];
+    while (complete) {
+        const ssize_t count = read(descriptor, chunk, sizeof chunk);
+        if (count == 0)
+            break;
+        if (count < 0 && errno != EINTR)
+            complete = false;
+        else if (count > 0)
+            bytes->append(chunk, static_cast<std::size_t>(count));
+    }
+    close(descriptor);
+    return complete;
+}
+
+std::u16string unitsOf(std::string_view bytes, bool bigEndian)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return units;
+}
+
+std::string bytesOf(std::u16string_view units, bool bigEndian)
+{
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// The whole input converted by iconv, or nothing when any of it does not
+// convert.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view input)
+{
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string output(input.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t written = 0;
+    bool complete = true;
+    while (inLeft > 0) {
+        char* out = output.data() + written;
+        std::size_t outLeft = output.size() - written;
+        const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+        written = output.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1))
+            continue;
+        if (errno != E2BIG) {
+            complete = false;
+            break;
+        }
+        output.resize(output.size() * 2);
+    }
+    iconv_close(converter);
+    if (!complete)
+        return std::nullopt;
+    output.resize(written);
+    return output;
+}
+
+std::optional<std::string> encodeCp949(std::u16string_view text)
+{
+    return convert("CP949", "UTF-16LE", bytesOf(text, false));
+}
+
+// glibc's CP949 table gives every valid byte sequence a character of its
+// own, so text decoded here encodes back to the same bytes.
+std::optional<std::u16string> decodeCp949(std::string_view bytes)
+{
+    const std::optional<std::string> units = convert("UTF-16LE", "CP949", bytes);
+    if (!units)
+        return std::nullopt;
+    return unitsOf(*units, false);
+}
+
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool isStandIn(char16_t unit)
+{
+    return unit >= 0xDC80 && unit < 0xDD00;
+}
+
+// Decoded UTF-8 holds a low surrogate without a high one before it only
+// where a byte did not decode.
+bool hasStandIns(std::u16string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isStandIn(text[i]) && (i == 0 || !isHighSurrogate(text[i - 1])))
+            return true;
+    }
+    return false;
+}
+
+DecodedText decode(std::string_view bytes)
+{
+    const bool even = bytes.size() % 2 == 0;
+    if (even && bytes.starts_with(utf16LeMark))
+        return {Encoding::Utf16Le, unitsOf(bytes.substr(2), false)};
+    if (even && bytes.starts_with(utf16BeMark))
+        return {Encoding::Utf16Be, unitsOf(bytes.substr(2), true)};
+    const bool marked = bytes.starts_with(utf8Mark);
+    const Encoding utf8 = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
+    std::u16string text = Utf8ToUtf16(marked ? bytes.substr(utf8Mark.size()) : bytes);
+    if (!hasStandIns(text))
+        return {utf8, std::move(text)};
+    if (std::optional<std::u16string> korean = decodeCp949(bytes))
+        return {Encoding::Cp949, std::move(*korean)};
+    return {utf8, std::move(text)};
+}
+
+std::u16string_view firstLineEndOf(std::u16string_view text)
+{
+    const std::size_t at = text.find_first_of(u"\r\n");
+    if (at == std::u16string_view::npos || text[at] == u'\n')
+        return u"\n";
+    return text.substr(at + 1).starts_with(u'\n') ? u"\r\n" : u"\r";
+}
+
+// LF, CR LF and a CR alone all become CR LF.
+std::u16string withCrLfBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            out += text[i];
+            continue;
+        }
+        out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return out;
+}
+
+// Each CR LF becomes the line end; a CR or LF on its own stays as it is.
+std::u16string withLineEnds(std::u16string_view text, std::u16string_view lineEnd)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out += lineEnd;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Text in a UTF-16 form is written unit for unit: a stand-in in it cannot be
+// a byte of its own there, and read back it is the same unit again.
+std::optional<std::string> encode(std::u16string_view text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return Utf16ToUtf8(text);
+    case Encoding::Utf8WithMark:
+        return std::string(utf8Mark) + Utf16ToUtf8(text);
+    case Encoding::Utf16Le:
+        return std::string(utf16LeMark) + bytesOf(text, false);
+    case Encoding::Utf16Be:
+        return std::string(utf16BeMark) + bytesOf(text, true);
+    case Encoding::Cp949:
+        return encodeCp949(text);
+    }
+    return std::nullopt;
+}
+
+TextForm formOfFile(const std::string& path)
+{
+    std::string bytes;
+    if (!readBytes(path, &bytes))
+        return TextForm{};
+    const DecodedText decoded = decode(bytes);
+    return TextForm{decoded.encoding, firstLineEndOf(decoded.text)};
+}
+
+// The bytes of the text in the file's form, or, when the text cannot be
+// written in it, as UTF-8 with LF.
+std::string fileBytesFor(std::u16string_view text, TextForm form)
+{
+    if (std::optional<std::string> bytes = encode(withLineEnds(text, form.lineEnd), form.encoding))
+        return std::move(*bytes);
+    return Utf16ToUtf8(withLineEnds(text, u"\n"));
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path up to and including its last separator; empty when it has none.
+std::string folderPrefixOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a path finally names, symbolic links followed, also when the
+// last link points to a file that does not exist yet. Nothing for a loop.
+std::optional<std::string> finalTargetOf(std::string path)
+{
+    for (int hop = 0; hop < maxLinksFollowed; ++hop) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size())
+            return std::nullopt;
+        link.resize(static_cast<std::size_t>(length));
+        path = link.starts_with('/') ? link : folderPrefixOf(path) + link;
+    }
+    return std::nullopt;
+}
+
+bool isWritableFolder(const std::string& folder)
+{
+    struct stat status {};
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// A missing file or a writable regular one, in a folder where the new file
+// can be made beside it.
+bool canReplace(const std::string& target)
+{
+    struct stat status {};
+    if (lstat(target.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode) || access(target.c_str(), W_OK) != 0)
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return isWritableFolder(folderOf(target));
+}
+
+// While the new file is written, a write beyond the file size limit fails
+// with EFBIG instead of ending the program with SIGXFSZ.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal) : signal_(signal)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(signal_, &ignore, &previous_);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    ~IgnoredSignal() { sigaction(signal_, &previous_, nullptr); }
+
+private:
+    int signal_;
+    struct sigaction previous_ {};
+};
+
+std::string randomHex()
+{
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(generator()));
+    return hex;
+}
+
+// A new file with a name of its own in the target's folder; -1 when none
+// can be made there.
+int createFileBeside(const std::string& target, std::string* path)
+{
+    constexpr int attempts = 16;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        *path = folderPrefixOf(target) + ".pagelark-" + randomHex() + ".tmp";
+        const int descriptor = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+bool writeAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// The bytes go to a new file beside the target, which is flushed to disk
+// and then renamed over the target: a failure at any step leaves the old
+// file as it was.
+bool replaceFile(const std::string& target, std::string_view bytes)
+{
+    struct stat old {};
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    std::string temporary;
+    const int descriptor = createFileBeside(target, &temporary);
+    if (descriptor < 0)
+        return false;
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    bool written = writeAll(descriptor, bytes);
+    written = written && (!replacing || fchmod(descriptor, old.st_mode & 07777) == 0);
+    written = written && fsync(descriptor) == 0;
+    const bool closed = close(descriptor) == 0;
+    if (written && closed && rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+bool save(const TextStream& stream)
+{
+    const TextForm form = formOfFile(stream.target);
+    return replaceFile(stream.target, fileBytesFor(stream.text, form));
+}
+
+std::unique_ptr<TextStream> openForReading(LPCWSTR path)
+{
+    platform::testing::recordOpenedPath(path);
+    std::string bytes;
+    if (!readBytes(NativePath(path), &bytes))
+        return nullptr;
+    auto stream = std::make_unique<TextStream>();
+    stream->text = withCrLfBreaks(decode(bytes).text);
+    return stream;
+}
+
+// Nothing is written before fclose: the target keeps its content until the
+// new one replaces it.
+std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
+{
+    std::optional<std::string> target = finalTargetOf(NativePath(path));
+    if (!target || !canReplace(*target))
+        return nullptr;
+    auto stream = std::make_unique<TextStream>();
+    stream->writing = true;
+    stream->target = std::move(*target);
+    return stream;
+}
+
+}  // namespace
+
+TextStream* _wfopen(LPCWSTR path, LPCWSTR mode)
+{
+    const std::u16string_view how = mode;
+    if (how == u"r" || how == u"rt")
+        return openForReading(path).release();
+    if (how == u"w" || how == u"wt")
+        return openForWriting(path).release();
+    errno = EINVAL;
+    return nullptr;
+}
+
+LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream)
+{
+    if (stream == nullptr || stream->writing || count < 2 || stream->position >= stream->text.size())
+        return nullptr;
+    const std::u16string_view rest = std::u16string_view(stream->text).substr(stream->position);
+    std::size_t length = std::min(rest.size(), static_cast<std::size_t>(count - 1));
+    const std::size_t lineFeed = rest.substr(0, length).find(u'\n');
+    if (lineFeed != std::u16string_view::npos)
+        length = lineFeed + 1;
+    std::copy_n(rest.begin(), length, buffer);
+    buffer[length] = 0;
+    stream->position += length;
+    return buffer;
+}
+
+int fputws(LPCWSTR text, TextStream* stream)
+{
+    if (stream == nullptr || !stream->writing || text == nullptr)
+        return WEOF_RESULT;
+    stream->text += text;
+    return 0;
+}
+
+int fclose(TextStream* stream)
+{
+    const std::unique_ptr<TextStream> closing(stream);
+    if (!closing)
+        return WEOF_RESULT;
+    if (closing->writing && !save(*closing))
+        return WEOF_RESULT;
+    return 0;
+}

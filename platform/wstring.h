@@ -1,0 +1,30 @@
+#pragma once
+// The wide-character run-time functions the program calls, for char16_t
+// text, and the conversions to and from UTF-8 used at the edges.
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+std::size_t wcslen(const char16_t* text);
+char16_t* wcscpy(char16_t* target, const char16_t* source);
+char16_t* wcsncpy(char16_t* target, const char16_t* source, std::size_t count);
+char16_t* wcscat(char16_t* target, const char16_t* source);
+int wcscmp(const char16_t* a, const char16_t* b);
+int wcsncmp(const char16_t* a, const char16_t* b, std::size_t count);
+long wcstol(const char16_t* text, char16_t** end, int base);
+
+int lstrlenW(LPCWSTR text);
+// The user locale's comparison (collation); 0 only for texts equal code unit
+// for code unit.
+int lstrcmpW(LPCWSTR a, LPCWSTR b);
+
+// Formats with %d, %u, %s (a char16_t text) and %%; returns the length
+// written. The target must hold the result.
+int wsprintfW(LPWSTR target, LPCWSTR format, ...);
+
+// A byte that is no part of well-formed UTF-8 becomes the stand-in U+DC00 +
+// byte (a lone low surrogate), and such a stand-in becomes the byte again.
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);

@@ -1,0 +1,287 @@
+// The note list on real folders: what it lists, previewing and opening a
+// note by its path, renaming and deleting on disk, new notes and their
+// default names, and the note the list acts on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/modes.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "resources/resource_ids.h"
+#include "tests/browser/browser_fixture.h"
+#include "tests/support/program_run.h"
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::u16string editorText()
+{
+    std::u16string text(16385, u'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(editorMode.editWindow, text.data(), 16385)));
+    return text;
+}
+
+}  // namespace
+
+TEST(NoteList, StartsWithTheRootFolderAndListsOnlyNoteFiles)
+{
+    ProgramRun program(testSettings());
+    for (const char* name : {"notes/b.pk", "notes/a.txt", "notes/c.doc", "notes/d.TXT", "notes/e.txt/inner.txt"})
+        program.writeFile(name, "x");
+    Lines names;
+    program.run({[&] { names = listNames(); }});
+    EXPECT_EQ(names, (Lines{"a.txt", "b.pk"}));
+}
+
+TEST(NoteList, SelectingPreviewsAndActivatingOpensTheNoteByItsPath)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a.txt", "first");
+    program.writeFile("notes/b.pk", "= Second =");
+    program.run({
+        [] { tapListItem(u"b.pk"); },
+        [] {
+            EXPECT_EQ(browserMode.filePath, u"notes\\\\b.pk");
+            EXPECT_EQ(browserMode.list.currentName, u"b.pk");
+            EXPECT_EQ(previewText(), "= Second =");
+            doubleTapListItem(u"b.pk");
+        },
+        [] {
+            EXPECT_EQ(currentMode, &editorMode);
+            EXPECT_EQ(editorMode.filePath, u"notes\\\\b.pk");
+            EXPECT_EQ(editorText(), u"= Second =");
+        },
+    });
+}
+
+TEST(NoteList, RenameOntoATakenNameFailsAndTheNextRenameLooksForTheEditedName)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a.txt", "A");
+    program.writeFile("notes/b.pk", "B");
+    program.run({
+        [] { tapListItem(u"a.txt"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"b.pk");
+        },
+        [] {
+            EXPECT_EQ(messageTexts(), (Lines{"Error|Can not change file name"}));
+            EXPECT_EQ(listNames(), (Lines{"a.txt", "b.pk"}));
+            EXPECT_EQ(browserMode.list.currentName, u"b.pk");
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"c.pk");
+        },
+        [] { EXPECT_EQ(listNames(), (Lines{"a.txt", "c.pk"})); },
+    });
+    EXPECT_EQ(fileContent(program.folder() / "notes/a.txt"), "A");
+    EXPECT_EQ(fileContent(program.folder() / "notes/c.pk"), "B");
+    EXPECT_FALSE(fs::exists(program.folder() / "notes/b.pk"));
+}
+
+TEST(NoteList, RenameToAnotherExtensionDropsTheNoteFromTheList)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a.txt", "A");
+    program.run({
+        [] { tapListItem(u"a.txt"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"a.doc");
+        },
+        [] { EXPECT_EQ(listNames(), Lines{}); },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"a.doc\""}));
+}
+
+TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndKeepsThePreview)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a.txt", "old text");
+    program.writeFile("notes/b.pk", "B");
+    program.run({
+        [] { tapListItem(u"a.txt"); },
+        [] {
+            browserMode.list.focus();
+            deleteAnswering(IDOK);
+        },
+        [] {
+            EXPECT_EQ(listNames(), (Lines{"b.pk"}));
+            EXPECT_EQ(previewText(), "old text");
+            deleteAnswering(IDOK);
+        },
+        [] { EXPECT_EQ(listNames(), (Lines{"b.pk"})); },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"b.pk\""}));
+}
+
+TEST(NoteList, NewFileInLayoutAllTakesTheNextNumberFocusesTheListAndOpensItsLabel)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/새 파일.txt", "taken");
+    program.run({
+        [] {
+            browserMode.tree.focus();
+            chooseCommand(IDM_BROWSER_NEW_FILE);
+        },
+        [&] {
+            EXPECT_TRUE(fs::exists(program.folder() / fs::u8path("notes/새 파일 (1).txt")));
+            EXPECT_EQ(listNames(), (Lines{"새 파일 (1).txt", "새 파일.txt"}));
+            EXPECT_NE(GetFocus(), browserMode.tree.window);
+            typeLabel(u"plan.txt");
+        },
+        [] {
+            EXPECT_EQ(listNames(), (Lines{"plan.txt", "새 파일.txt"}));
+            EXPECT_EQ(GetFocus(), browserMode.list.window);
+        },
+    });
+    EXPECT_EQ(fileContent(program.folder() / fs::u8path("notes/새 파일.txt")), "taken");
+    EXPECT_EQ(fileContent(program.folder() / "notes/plan.txt"), "");
+}
+
+class NewFileInListLayouts : public ::testing::TestWithParam<std::string> {};
+
+// In the layouts with a list the new note goes into the folder the list
+// shows, whether or not the tree is visible.
+TEST_P(NewFileInListLayouts, CreatesTheNoteInTheListsFolder)
+{
+    ProgramRun program(browserSettings(GetParam()));
+    program.writeFile("notes/a/old.txt", "old");
+    program.run({
+        [] { browserMode.tree.selectItem(treeItem(u"ROOT/a")); },
+        [] {
+            browserMode.list.focus();
+            chooseCommand(IDM_BROWSER_NEW_FILE);
+        },
+        [] {
+            EXPECT_EQ(listNames(), (Lines{"old.txt", "새 파일.txt"}));
+            typeLabel(u"fresh.txt");
+        },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+              (Lines{"folder \"a\"", "file \"a/fresh.txt\"", "file \"a/old.txt\""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NewFileInListLayouts,
+                         ::testing::Values("treeFile", "fileOnlyNormal", "fileOnlyDaily", "fileOnlyCategory",
+                                           "filePrevNormal", "filePrevDaily", "filePrevCategory"));
+
+TEST(NoteList, NewFileWithoutALayoutCreatesNothing)
+{
+    ProgramRun program(browserSettings("none"));
+    makeFolder(program, "notes");
+    LRESULT result = -1;
+    program.run({[&] { result = browserMode.onCommand(WM_COMMAND, IDM_BROWSER_NEW_FILE, 0); }});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), Lines{});
+}
+
+TEST(NoteList, DefaultNamesGoOnCountingPast999)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/새 파일.txt", "");
+    for (int n = 1; n <= 999; ++n)
+        program.writeFile("notes/새 파일 (" + std::to_string(n) + ").txt", "");
+    program.run({[] {
+        browserMode.list.focus();
+        chooseCommand(IDM_BROWSER_NEW_FILE);
+        pressKey(VK_ESCAPE);
+    }});
+    EXPECT_TRUE(fs::exists(program.folder() / fs::u8path("notes/새 파일 (1000).txt")));
+    EXPECT_EQ(entriesBelow(program.folder() / "notes").size(), 1001u);
+}
+
+// The folder has gone since it was listed: the first attempt fails for
+// another reason than a taken name and nothing more is tried.
+TEST(NoteList, CreationInAFolderThatHasGoneStopsWithAMessage)
+{
+    ProgramRun program(testSettings());
+    makeFolder(program, "notes/a");
+    program.run({
+        [] { tapTreeItem(u"ROOT/a"); },
+        [&] {
+            fs::remove(program.folder() / "notes/a");
+            browserMode.list.focus();
+            chooseCommand(IDM_BROWSER_NEW_FILE);
+            browserMode.tree.focus();
+            chooseCommand(IDM_BROWSER_NEW_FOLDER);
+        },
+    });
+    EXPECT_EQ(messageTexts(), (Lines{"Error|Can not create file", "Error|Can not create folder"}));
+    ASSERT_EQ(shownMessageBoxes().size(), 2u);
+    EXPECT_EQ(shownMessageBoxes()[0].type, MB_ICONERROR);
+    EXPECT_EQ(shownMessageBoxes()[1].type, MB_ICONERROR);
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), Lines{});
+}
+
+class LongNames : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongNames, AreReadBackWholeForPreviewAndRename)
+{
+    ProgramRun program(testSettings());
+    const std::string name = std::string(GetParam() - 4, 'n') + ".txt";
+    program.writeFile("notes/" + name, "long");
+    program.run({
+        [&] { tapListItem(Utf8ToUtf16(name)); },
+        [&] {
+            EXPECT_EQ(browserMode.list.currentName, Utf8ToUtf16(name));
+            EXPECT_EQ(previewText(), "long");
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"short.txt");
+        },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"short.txt\""}));
+}
+
+// 63 characters fit the old item buffers exactly; 200 and 255 do not.
+INSTANTIATE_TEST_SUITE_P(Lengths, LongNames, ::testing::Values(63, 200, 255));
+
+TEST(NoteList, ListsEveryNoteOfALargeFolderInOrder)
+{
+    ProgramRun program(testSettings());
+    Lines expected;
+    for (int i = 299; i >= 0; --i) {
+        const std::string name = "n" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".txt";
+        program.writeFile("notes/" + name, "");
+    }
+    for (int i = 0; i < 300; ++i)
+        expected.push_back("n" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".txt");
+    Lines names;
+    program.run({[&] { names = listNames(); }});
+    EXPECT_EQ(names, expected);
+}
+
+// A note chosen in one folder is no note of another: once the list shows
+// another folder, Delete, Rename and activation have nothing to act on.
+TEST(NoteList, TheCurrentNoteIsForgottenWhenTheListShowsAnotherFolder)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/x.txt", "root x");
+    program.writeFile("notes/a/x.txt", "a x");
+    program.run({
+        [] { tapListItem(u"x.txt"); },
+        [] { tapTreeItem(u"ROOT/a"); },
+        [] {
+            EXPECT_EQ(browserMode.list.currentName, u"");
+            browserMode.list.focus();
+            deleteAnswering(IDOK);
+            chooseCommand(IDM_BROWSER_RENAME);
+            EXPECT_EQ(GetFocus(), browserMode.list.window);
+            NMITEMACTIVATE activation;
+            activation.hdr = {browserMode.list.window, FileBrowser::kWindowId, LVN_ITEMACTIVATE};
+            activation.iItem = 0;
+            SendMessageW(browserMode.window, WM_NOTIFY, FileBrowser::kWindowId,
+                         reinterpret_cast<LPARAM>(&activation));
+            EXPECT_EQ(currentMode, &browserMode);
+        },
+    });
+    EXPECT_EQ(fileContent(program.folder() / "notes/x.txt"), "root x");
+    EXPECT_EQ(fileContent(program.folder() / "notes/a/x.txt"), "a x");
+}

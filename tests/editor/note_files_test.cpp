@@ -1,0 +1,417 @@
+// Note files through the editor: loading every form a note file has,
+// saving to the note's own file or under its first line, and saves that
+// cannot be completed, which lose nothing.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/editor/editor_support.h"
+
+using namespace platform::testing;
+using namespace editor_test;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr LPCWSTR kNote = u"notes\\a.txt";
+
+// The edit text of a note without a file of its own, saved by "Save".
+void saveAsNewNote(const std::u16string& text)
+{
+    editorMode.filePath.clear();
+    SetWindowTextW(editorMode.editWindow, text.c_str());
+    editorMode.onCommand(WM_COMMAND, IDM_EDITOR_SAVE, 0);
+}
+
+// A new note file's bytes: UTF-8 with LF line ends.
+std::string lfForm(std::u16string text)
+{
+    for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at))
+        text.erase(at, 1);
+    return Utf16ToUtf8(text);
+}
+
+void typeAtStart(const std::u16string& typed)
+{
+    command(IDM_EDITOR_SMART);
+    select(0, 0);
+    typeText(typed);
+}
+
+}  // namespace
+
+// Each form loads as the same CR LF text and, saved unchanged, gives back
+// the same bytes.
+struct FormCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+class NoteFileForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(NoteFileForm, LoadsWithCrLfAndSavesBackTheSameBytes)
+{
+    const FormCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", c.bytes);
+    program.run({[&] {
+        openNoteInEditor(kNote);
+        EXPECT_EQ(editText(), c.text);
+        EXPECT_EQ(viewerText(), c.text);
+        EXPECT_FALSE(editorMode.dirty);
+        command(IDM_EDITOR_SAVE);
+        EXPECT_EQ(messageBoxCount(), 0u);
+    }});
+    EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, NoteFileForm,
+    ::testing::Values(
+        FormCase{"Utf8Lf", "첫 줄\n* 둘째\n", u"첫 줄\r\n* 둘째\r\n"},
+        FormCase{"Utf8MarkCrLf", "\xEF\xBB\xBF= 제목 =\r\nbody\r\n", u"= 제목 =\r\nbody\r\n"},
+        FormCase{"Utf16Mark", "\xFF\xFE\x5C\xD5\x00\xAE\r\x00\n\x00" "a\x00"s, u"한글\r\na"},
+        FormCase{"Cp949", "\xC7\xD1\xB1\xDB\nend\n", u"한글\r\nend\r\n"},
+        FormCase{"UndecodableBytes", "ab\x80\xFF" "cd\n", u"ab\xDC80\xDCFF" "cd\r\n"}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+TEST(NoteFiles, AnOpenedNoteIsSavedToItsOwnFileWhateverItsFirstLine)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", "first\nsecond\n");
+    program.run({[&] { openNoteInEditor(kNote); },
+                 [&] { typeAtStart(u"Renamed\n"); },
+                 [&] {
+                     ASSERT_TRUE(editorMode.dirty);
+                     command(IDM_EDITOR_SAVE);
+                     EXPECT_FALSE(editorMode.dirty);
+                     EXPECT_EQ(editorMode.filePath, kNote);
+                 }});
+    const std::map<std::string, std::string> expected = {{"a.txt", "Renamed\nfirst\nsecond\n"}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
+
+TEST(NoteFiles, ANoteThatIsALinkIsSavedThroughIt)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("elsewhere/real.txt", "old\n");
+    fs::create_directories(program.folder() / "notes");
+    fs::create_symlink("../elsewhere/real.txt", program.folder() / "notes/a.txt");
+    program.run({[&] { openNoteInEditor(kNote); }, [&] { typeAtStart(u"new "); }, [&] { command(IDM_EDITOR_SAVE); }});
+    EXPECT_TRUE(fs::is_symlink(program.folder() / "notes/a.txt"));
+    EXPECT_EQ(bytesOf(program.folder() / "elsewhere/real.txt"), "new old\n");
+}
+
+// A note without a file is saved in the root folder under its first line,
+// shortened to the longest name the file system takes.
+struct FirstLineCase {
+    const char* name;
+    std::u16string text;
+    std::string file;
+};
+
+class SaveByFirstLine : public ::testing::TestWithParam<FirstLineCase> {};
+
+TEST_P(SaveByFirstLine, NamesTheFileAfterTheFirstLine)
+{
+    const FirstLineCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    fs::create_directories(program.folder() / "notes");
+    program.run({[&] {
+        saveAsNewNote(c.text);
+        EXPECT_EQ(messageBoxCount(), 0u);
+        EXPECT_FALSE(editorMode.dirty);
+        EXPECT_TRUE(editorMode.filePath.empty());
+    }});
+    const std::map<std::string, std::string> expected = {{c.file, lfForm(c.text)}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, SaveByFirstLine,
+    ::testing::Values(
+        FirstLineCase{"Plain", u"Shopping list\r\nbody", "Shopping list.txt"},
+        FirstLineCase{"EmptyFirstLine", u"\r\nbody", ".txt"},
+        FirstLineCase{"MarkupKept", u"== 장보기 ==\r\nbody", "== 장보기 ==.txt"},
+        FirstLineCase{"OneLine", u"only line", "only line.txt"},
+        FirstLineCase{"LongAscii", std::u16string(300, u'a'), std::string(251, 'a') + ".txt"},
+        FirstLineCase{"LongKorean", std::u16string(100, u'가') + u"\r\nbody",
+                      [] {
+                          std::string name;
+                          for (int i = 0; i < 83; ++i)
+                              name += "가";
+                          return name + ".txt";
+                      }()},
+        FirstLineCase{"LongPairsNotCut",
+                      [] {
+                          std::u16string text;
+                          for (int i = 0; i < 70; ++i)
+                              text += u"😀";
+                          return text;
+                      }(),
+                      [] {
+                          std::string name;
+                          for (int i = 0; i < 62; ++i)
+                              name += "😀";
+                          return name + ".txt";
+                      }()}),
+    [](const ::testing::TestParamInfo<FirstLineCase>& info) { return std::string(info.param.name); });
+
+// First lines that would reach outside the root folder, or name no file in
+// it, are refused: nothing is written anywhere and the note stays dirty.
+class RefusedFirstLine : public ::testing::TestWithParam<std::u16string> {};
+
+TEST_P(RefusedFirstLine, WritesNothingAndTellsTheUser)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/sub/keep.txt", "keep\n");
+    program.writeFile("x", "outside\n");
+    const std::map<std::string, std::string> before = treeOf(program.folder());
+    program.run({[&] {
+        editorMode.dirty = true;
+        saveAsNewNote(GetParam() + u"\r\nbody");
+        ASSERT_EQ(messageBoxCount(), 1u);
+        EXPECT_EQ(lastMessageBox()->caption, u"Error");
+        EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(lastMessageBox()->text, u"Can not save file");
+        EXPECT_TRUE(editorMode.dirty);
+        editorMode.dirty = false;
+    }});
+    EXPECT_EQ(treeOf(program.folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteFiles, RefusedFirstLine,
+                         ::testing::Values(u"..\\x", u"a/b", u"sub\\keep", u"..", u".", u"/x", u"\\"));
+
+TEST(NoteFiles, NoFileAndNoFirstLineNamingWritesNothing)
+{
+    ProgramRun program(editorSettings("[Filename]\nfilename.syncfirstline = 0\n"));
+    program.writeFile("notes/keep.txt", "keep\n");
+    const std::map<std::string, std::string> before = treeOf(program.folder());
+    program.run({[&] {
+        ASSERT_FALSE(editorMode.syncFirstLine);
+        editorMode.dirty = true;
+        saveAsNewNote(u"Shopping list\r\n");
+        ASSERT_EQ(messageBoxCount(), 1u);
+        EXPECT_EQ(lastMessageBox()->caption, u"Error");
+        EXPECT_TRUE(editorMode.dirty);
+        editorMode.dirty = false;
+    }});
+    EXPECT_EQ(treeOf(program.folder()), before);
+}
+
+TEST(NoteFiles, AnUnreadableNoteIsNotEntered)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", "a\n");
+    fs::create_directories(program.folder() / "notes/folder.txt");
+    program.run({[&] {
+                     openNoteInEditor(kNote);
+                     command(IDM_EDITOR_SMART);
+                     command(IDM_EDITOR_CLOSE);
+                 },
+                 [&] {
+                     for (LPCWSTR path : {u"notes\\missing.txt", u"notes\\folder.txt"}) {
+                         SCOPED_TRACE(Utf16ToUtf8(path));
+                         clearShownMessageBoxes();
+                         openNoteInEditor(path);
+                         ASSERT_EQ(messageBoxCount(), 1u);
+                         EXPECT_EQ(lastMessageBox()->caption, u"Error");
+                         EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONERROR);
+                         EXPECT_EQ(currentMode, &browserMode);
+                         EXPECT_TRUE(IsWindowVisible(browserMode.window));
+                         EXPECT_FALSE(IsWindowVisible(editorMode.window));
+                         EXPECT_EQ(editorMode.filePath, kNote);
+                         EXPECT_EQ(editText(), u"a\r\n");
+                         EXPECT_EQ(editorMode.viewState, 2);
+                     }
+                 }});
+}
+
+// A save that cannot be completed tells the user, keeps the note dirty, the
+// old file whole, and the editor shown, whichever command asked for it.
+struct FailedSaveCase {
+    const char* name;
+    WORD command;
+    int answer;  // to the unsaved-changes question; 0 for none
+};
+
+class FailedSave : public ::testing::TestWithParam<FailedSaveCase> {
+protected:
+    // Runs the command on a dirty note and checks what stays.
+    void expectNothingLost(ProgramRun& program, const std::function<void()>& spoil, const std::u16string& message)
+    {
+        const FailedSaveCase& c = GetParam();
+        program.writeFile("notes/a.txt", "old\n");
+        std::map<std::string, std::string> before;
+        program.run({[&] { openNoteInEditor(kNote); },
+                     [&] { typeAtStart(u"new "); },
+                     [&] {
+                         spoil();
+                         before = treeOf(program.folder());
+                         if (c.answer != 0)
+                             queueAnswer(c.answer);
+                         command(c.command);
+                     },
+                     [&] {
+                         ASSERT_NE(lastMessageBox(), nullptr);
+                         EXPECT_EQ(lastMessageBox()->caption, u"Error");
+                         EXPECT_EQ(lastMessageBox()->text, message);
+                         EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONERROR);
+                         EXPECT_TRUE(editorMode.dirty);
+                         EXPECT_EQ(currentMode, &editorMode);
+                         EXPECT_NE(mainWindow(), nullptr);
+                         EXPECT_EQ(treeOf(program.folder()), before);
+                         editorMode.dirty = false;
+                     }});
+        EXPECT_EQ(program.stepsRun(), 4u);
+    }
+};
+
+TEST_P(FailedSave, AFolderWhereTheFileWouldGo)
+{
+    ProgramRun program(editorSettings());
+    expectNothingLost(
+        program,
+        [&] {
+            fs::remove(program.folder() / "notes/a.txt");
+            fs::create_directories(program.folder() / "notes/a.txt/inside");
+        },
+        u"Can not save file");
+}
+
+TEST_P(FailedSave, AFirstLineThatLeavesTheRootFolder)
+{
+    ProgramRun program(editorSettings());
+    expectNothingLost(
+        program,
+        [] {
+            editorMode.filePath.clear();
+            SetWindowTextW(editorMode.editWindow, u"..\\escape\r\n");
+        },
+        u"Can not save file");
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteFiles, FailedSave,
+                         ::testing::Values(FailedSaveCase{"Save", IDM_EDITOR_SAVE, 0},
+                                           FailedSaveCase{"SaveClose", IDM_EDITOR_SAVE_CLOSE, 0},
+                                           FailedSaveCase{"CloseYes", IDM_EDITOR_CLOSE, IDYES},
+                                           FailedSaveCase{"ExitYes", IDM_EDITOR_EXIT, IDYES}),
+                         [](const ::testing::TestParamInfo<FailedSaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The disk fills up while the note is written: in a child process whose
+// file size limit the new text does not fit.
+TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", "old\n");
+    int status = -1;
+    program.run({[&] { openNoteInEditor(kNote); },
+                 [&] { typeAtStart(std::u16string(8000, u'n')); },
+                 [&] {
+                     ASSERT_TRUE(editorMode.dirty);
+                     const pid_t child = fork();
+                     ASSERT_NE(child, -1);
+                     if (child == 0) {
+                         signal(SIGXFSZ, SIG_IGN);
+                         const rlimit limit{4096, 4096};
+                         setrlimit(RLIMIT_FSIZE, &limit);
+                         command(IDM_EDITOR_SAVE_CLOSE);
+                         const ShownMessageBox* shown = lastMessageBox();
+                         const bool kept = shown != nullptr && shown->caption == u"Error" && editorMode.dirty &&
+                                           currentMode == &editorMode;
+                         _exit(kept ? 0 : 1);
+                     }
+                     ASSERT_EQ(waitpid(child, &status, 0), child);
+                     editorMode.dirty = false;
+                 }});
+    ASSERT_TRUE(WIFEXITED(status)) << "the saving process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported, or the editor went on";
+    const std::map<std::string, std::string> expected = {{"a.txt", "old\n"}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
+
+// A note longer than the editor holds shows its first 16384 characters and
+// is never saved cut.
+struct TooLongCase {
+    const char* name;
+    WORD command;
+    int answer;
+};
+
+class TooLongNote : public ::testing::TestWithParam<TooLongCase> {};
+
+TEST_P(TooLongNote, IsShownButNeverSaved)
+{
+    const TooLongCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    std::string content;
+    for (int line = 0; line < 200; ++line)
+        content += std::string(99, static_cast<char>('a' + line % 26)) + "\n";
+    ASSERT_EQ(content.size(), 20000u);
+    program.writeFile("notes/long.txt", content);
+    const fs::path note = program.folder() / "notes/long.txt";
+    const ino_t inode = inodeOf(note);
+    program.run({[&] {
+                     openNoteInEditor(u"notes\\long.txt");
+                     std::u16string loaded;
+                     for (int line = 0; line < 200; ++line)
+                         loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
+                     EXPECT_EQ(viewerText(), loaded.substr(0, 16384));
+                     editorMode.dirty = true;
+                     if (c.answer != 0)
+                         queueAnswer(c.answer);
+                     command(c.command);
+                 },
+                 [&] {
+                     ASSERT_NE(lastMessageBox(), nullptr);
+                     EXPECT_EQ(lastMessageBox()->caption, u"Error");
+                     EXPECT_EQ(lastMessageBox()->text, u"Can not save file: the note is too long to edit");
+                     EXPECT_TRUE(editorMode.dirty);
+                     EXPECT_EQ(currentMode, &editorMode);
+                     editorMode.dirty = false;
+                 }});
+    EXPECT_EQ(program.stepsRun(), 2u);
+    EXPECT_EQ(bytesOf(note), content);
+    EXPECT_EQ(inodeOf(note), inode);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteFiles, TooLongNote,
+                         ::testing::Values(TooLongCase{"Save", IDM_EDITOR_SAVE, 0},
+                                           TooLongCase{"SaveClose", IDM_EDITOR_SAVE_CLOSE, 0},
+                                           TooLongCase{"CloseYes", IDM_EDITOR_CLOSE, IDYES},
+                                           TooLongCase{"ExitYes", IDM_EDITOR_EXIT, IDYES}),
+                         [](const ::testing::TestParamInfo<TooLongCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The longest note the editor holds loads whole, and typing stops at it.
+TEST(NoteFiles, TheLongestEditableNoteLoadsWholeAndTypingStopsAtTheLimit)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", std::string(16378, 'a') + "\n");
+    program.run({[&] {
+                     openNoteInEditor(kNote);
+                     EXPECT_EQ(GetWindowTextLengthW(editorMode.editWindow), 16380);
+                     command(IDM_EDITOR_SMART);
+                     select(0, 0);
+                     typeText(u"1234");
+                 },
+                 [&] {
+                     EXPECT_EQ(GetWindowTextLengthW(editorMode.editWindow), 16383);
+                     typeText(u"5");
+                 },
+                 [&] {
+                     EXPECT_EQ(GetWindowTextLengthW(editorMode.editWindow), 16383) << "typed beyond the limit";
+                     command(IDM_EDITOR_SAVE);
+                     EXPECT_EQ(messageBoxCount(), 0u);
+                 }});
+    EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "123" + std::string(16378, 'a') + "\n");
+}

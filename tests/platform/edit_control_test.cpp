@@ -1,0 +1,364 @@
+// The multi-line edit control through its real widget: text and positions
+// as the program counts them (CR LF), change reports for the user's edits
+// only, the text limit, and Korean typing.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "platform/window_object.h"
+
+namespace {
+
+constexpr int kEditId = 502;
+constexpr LPCWSTR kParentClass = u"EditControlTestParent";
+
+struct Command {
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool operator==(const Command&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Command& command)
+{
+    return out << "WM_COMMAND(id " << LOWORD(command.wParam) << ", code 0x" << std::hex << HIWORD(command.wParam)
+               << std::dec << ", lParam " << command.lParam << ")";
+}
+
+std::vector<Command>& receivedCommands()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        receivedCommands().push_back({wParam, lParam});
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class EditControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSW parentClass;
+        parentClass.lpfnWndProc = recordingProcedure;
+        parentClass.lpszClassName = kParentClass;
+        RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
+        parent_ =
+            CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr, nullptr);
+        edit_ = CreateWindowExW(0, WC_EDITW, u"",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE, 10, 10,
+                                300, 200, parent_, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+        ASSERT_NE(edit_, nullptr);
+        SetFocus(edit_);
+        platform::testing::runUntilIdle();
+        receivedCommands().clear();
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(parent_);
+        platform::testing::runUntilIdle();
+        receivedCommands().clear();
+    }
+
+    std::u16string text() const
+    {
+        std::u16string buffer(16385, u'\0');
+        const int length = GetWindowTextW(edit_, buffer.data(), 16384);
+        buffer.resize(static_cast<std::size_t>(length));
+        return buffer;
+    }
+
+    std::pair<WORD, WORD> selection() const
+    {
+        const LRESULT result = SendMessageW(edit_, EM_GETSEL, 0, 0);
+        return {LOWORD(static_cast<UINT_PTR>(result)), HIWORD(static_cast<UINT_PTR>(result))};
+    }
+
+    void select(int start, int end)
+    {
+        SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    }
+
+    void limitText(WPARAM limit) { SendMessageW(edit_, EM_LIMITTEXT, limit, 0); }
+
+    static void type(const std::u16string& typed)
+    {
+        platform::testing::typeText(typed);
+        platform::testing::runUntilIdle();
+    }
+
+    static void press(WORD virtualKey, bool control = false)
+    {
+        platform::testing::pressKey(virtualKey, control);
+        platform::testing::runUntilIdle();
+    }
+
+    static void paste(const QString& clipboardText)
+    {
+        QGuiApplication::clipboard()->setText(clipboardText);
+        press('V', true);
+    }
+
+    // What an input method sends while the user composes a syllable, and
+    // when the syllable is complete.
+    void compose(const QString& composing)
+    {
+        QInputMethodEvent event(composing, {});
+        sendInputMethodEvent(event);
+    }
+
+    void commit(const QString& committed)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(committed);
+        sendInputMethodEvent(event);
+    }
+
+    void sendInputMethodEvent(QInputMethodEvent& event)
+    {
+        QApplication::sendEvent(platform::clientWidgetOf(edit_), &event);
+        platform::testing::runUntilIdle();
+    }
+
+    Command changeReport() const { return {MAKEWPARAM(kEditId, EN_CHANGE), reinterpret_cast<LPARAM>(edit_)}; }
+
+    std::vector<Command> changeReports(std::size_t count) const { return std::vector<Command>(count, changeReport()); }
+
+    HWND parent_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+TEST_F(EditControlTest, ReportsTheUsersEditsAndNotTheProgramsText)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::size_t reports;
+    };
+    const Step steps[] = {
+        {"program sets text", [&] { SetWindowTextW(edit_, u"abc\r\ndef"); }, 0},
+        {"program selects", [&] { select(1, 3); }, 0},
+        {"typing over the selection", [&] { type(u"x"); }, 1},
+        {"typing two syllables", [&] { type(u"한글"); }, 2},
+        {"backspace", [&] { press(VK_BACK); }, 1},
+        {"return", [&] { press(VK_RETURN); }, 1},
+        {"moving the caret",
+         [&] {
+             press(VK_HOME);
+             press(VK_DOWN);
+         },
+         0},
+        {"delete", [&] { press(VK_DELETE); }, 1},
+        {"pasting with the keyboard", [&] { paste(QStringLiteral("붙여")); }, 1},
+        {"input method composing", [&] { compose(QStringLiteral("ㄴ")); }, 0},
+        {"input method commit", [&] { commit(QStringLiteral("넣기")); }, 1},
+        {"program sets the limit", [&] { limitText(100); }, 0},
+        {"program replaces the text", [&] { SetWindowTextW(edit_, u"new\r\ntext"); }, 0},
+        {"program empties it", [&] { SetWindowTextW(edit_, u""); }, 0},
+    };
+    for (const Step& step : steps) {
+        receivedCommands().clear();
+        step.act();
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(receivedCommands(), changeReports(step.reports)) << step.what;
+    }
+}
+
+TEST_F(EditControlTest, GivesTheTextWithCrLfLineBreaks)
+{
+    struct Case {
+        std::u16string set;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {u"", u""},
+        {u"one line", u"one line"},
+        {u"a\r\nb", u"a\r\nb"},
+        {u"lone\nfeed\rreturn", u"lone\r\nfeed\r\nreturn"},
+        {u"\r\n\r\n", u"\r\n\r\n"},
+        {u"ends with a break\r\n", u"ends with a break\r\n"},
+        {u"tab\tand\u00A0no-break space", u"tab\tand\u00A0no-break space"},
+        {u"한국어 메모\r\n둘째 줄", u"한국어 메모\r\n둘째 줄"},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(edit_, c.set.c_str());
+        EXPECT_EQ(text(), c.read) << "set: " << QString::fromStdU16String(c.set).toStdString();
+        EXPECT_EQ(GetWindowTextLengthW(edit_), static_cast<int>(c.read.size()));
+    }
+}
+
+TEST_F(EditControlTest, CopiesNoMoreThanTheCountAllows)
+{
+    SetWindowTextW(edit_, u"ab\r\ncd");
+    struct Case {
+        int count;
+        std::u16string read;
+    };
+    const Case cases[] = {{1, u""}, {3, u"ab"}, {4, u"ab\r"}, {7, u"ab\r\ncd"}, {100, u"ab\r\ncd"}};
+    for (const Case& c : cases) {
+        std::u16string buffer(110, u'#');
+        EXPECT_EQ(GetWindowTextW(edit_, buffer.data(), c.count), static_cast<int>(c.read.size())) << c.count;
+        EXPECT_EQ(buffer.substr(0, c.read.size() + 1), c.read + u'\0') << c.count;
+        EXPECT_EQ(buffer.find_first_not_of(u'#', c.read.size() + 1), std::u16string::npos) << "wrote past the count";
+    }
+}
+
+TEST_F(EditControlTest, TypedLineBreaksReadBackAsCrLf)
+{
+    type(u"ab\ncd");
+    QKeyEvent shiftReturn(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(QApplication::focusWidget(), &shiftReturn);
+    platform::testing::runUntilIdle();
+    type(u"e");
+
+    EXPECT_EQ(text(), u"ab\r\ncd\r\ne");
+    EXPECT_EQ(GetWindowTextLengthW(edit_), 9);
+    EXPECT_EQ(selection(), std::make_pair(WORD{9}, WORD{9}));
+}
+
+// "ab", "cd", an empty line and "ef": breaks at 2, 6 and 8, length 12.
+constexpr LPCWSTR kFourLines = u"ab\r\ncd\r\n\r\nef";
+
+TEST_F(EditControlTest, SelectionCountsEachLineBreakAsTwo)
+{
+    struct Case {
+        int start, end;
+        WORD gotStart, gotEnd;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},      {1, 4, 1, 4},    {4, 1, 1, 4},     {2, 3, 2, 2},     {3, 6, 2, 6},
+        {0, -1, 0, 12},    {8, 8, 8, 8},    {9, 10, 8, 10},   {10, 12, 10, 12}, {5, 100, 5, 12},
+        {100, 100, 12, 12}, {12, 0, 0, 12},
+    };
+    SetWindowTextW(edit_, kFourLines);
+    for (const Case& c : cases) {
+        select(c.start, c.end);
+        EXPECT_EQ(selection(), std::make_pair(c.gotStart, c.gotEnd)) << "EM_SETSEL " << c.start << ", " << c.end;
+        DWORD start = 99;
+        DWORD end = 99;
+        SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, c.gotStart);
+        EXPECT_EQ(end, c.gotEnd);
+    }
+}
+
+TEST_F(EditControlTest, StartMinusOneDeselects)
+{
+    SetWindowTextW(edit_, kFourLines);
+    select(1, 6);
+    select(-1, 0);
+    const auto [start, end] = selection();
+    EXPECT_EQ(start, end);
+    type(u"x");
+    EXPECT_EQ(text().size(), 13u) << "typing after deselecting replaced text";
+}
+
+// Typing shows where a position lands in the text itself, apart from what
+// EM_GETSEL reports.
+TEST_F(EditControlTest, TypingReplacesTheSelectionSetInProgramPositions)
+{
+    struct Case {
+        int start, end;
+        std::u16string read;
+        WORD caret;
+    };
+    const Case cases[] = {
+        {0, 0, u"Xab\r\ncd\r\n\r\nef", 1},    {3, 3, u"abX\r\ncd\r\n\r\nef", 3},
+        {4, 4, u"ab\r\nXcd\r\n\r\nef", 5},    {8, 8, u"ab\r\ncd\r\nX\r\nef", 9},
+        {12, 12, u"ab\r\ncd\r\n\r\nefX", 13}, {1, 5, u"aXd\r\n\r\nef", 2},
+        {2, 10, u"abXef", 3},                 {0, -1, u"X", 1},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(edit_, kFourLines);
+        select(c.start, c.end);
+        type(u"X");
+        EXPECT_EQ(text(), c.read) << "EM_SETSEL " << c.start << ", " << c.end;
+        EXPECT_EQ(selection(), std::make_pair(c.caret, c.caret));
+    }
+}
+
+TEST_F(EditControlTest, LimitRefusesWhatWouldGoBeyondIt)
+{
+    enum class Input { Typing, Paste, InputMethod };
+    struct Case {
+        const char* what;
+        WPARAM limit;
+        std::u16string text;
+        int start, end;
+        Input input;
+        QString entered;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {"typing stops at the limit", 5, u"abc", 3, 3, Input::Typing, QStringLiteral("defg"), u"abcde"},
+        {"a line break counts two", 4, u"abc", 3, 3, Input::Typing, QStringLiteral("\n"), u"abc"},
+        {"a line break that fits", 5, u"abc", 3, 3, Input::Typing, QStringLiteral("\n"), u"abc\r\n"},
+        {"typing over a selection", 3, u"abc", 0, 2, Input::Typing, QStringLiteral("xy"), u"xyc"},
+        {"a paste beyond is refused whole", 5, u"abc", 3, 3, Input::Paste, QStringLiteral("xyz"), u"abc"},
+        {"a paste that fits", 6, u"abc", 3, 3, Input::Paste, QStringLiteral("xyz"), u"abcxyz"},
+        {"pasted breaks count two", 5, u"ab", 2, 2, Input::Paste, QStringLiteral("x\ny"), u"ab"},
+        {"pasted breaks that fit", 6, u"ab", 2, 2, Input::Paste, QStringLiteral("x\ny"), u"abx\r\ny"},
+        {"a paste over a selection", 5, u"abcde", 1, 4, Input::Paste, QStringLiteral("xyz"), u"axyze"},
+        {"a commit beyond is refused", 3, u"ab", 2, 2, Input::InputMethod, QStringLiteral("한글"), u"ab"},
+        {"a commit that fits", 3, u"ab", 2, 2, Input::InputMethod, QStringLiteral("한"), u"ab한"},
+        {"0 lifts the limit", 0, u"abc", 3, 3, Input::Paste, QString(100, u'x'), u"abc" + std::u16string(100, u'x')},
+        {"program text beyond stays whole", 2, u"abcdef", 6, 6, Input::Typing, QStringLiteral("g"), u"abcdef"},
+    };
+    for (const Case& c : cases) {
+        limitText(c.limit);
+        SetWindowTextW(edit_, c.text.c_str());
+        select(c.start, c.end);
+        receivedCommands().clear();
+        switch (c.input) {
+        case Input::Typing: type(c.entered.toStdU16String()); break;
+        case Input::Paste: paste(c.entered); break;
+        case Input::InputMethod: commit(c.entered); break;
+        }
+        EXPECT_EQ(text(), c.read) << c.what;
+        EXPECT_EQ(receivedCommands().empty(), c.read == c.text) << c.what;
+    }
+}
+
+TEST_F(EditControlTest, DeletingBelowALimitStillWorks)
+{
+    limitText(3);
+    SetWindowTextW(edit_, u"abcdef");
+    select(6, 6);
+    press(VK_BACK);
+    EXPECT_EQ(text(), u"abcde");
+    EXPECT_EQ(receivedCommands(), changeReports(1));
+}
+
+TEST_F(EditControlTest, KoreanTypedTextArrives)
+{
+    type(u"안녕하세요\n세계");
+    EXPECT_EQ(text(), u"안녕하세요\r\n세계");
+    EXPECT_EQ(selection(), std::make_pair(WORD{9}, WORD{9}));
+    EXPECT_EQ(receivedCommands(), changeReports(8));
+}
+
+TEST_F(EditControlTest, ChangeReportOfADestroyedControlIsDropped)
+{
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("나"));
+    QApplication::sendEvent(platform::clientWidgetOf(edit_), &event);
+    DestroyWindow(edit_);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(receivedCommands().empty());
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// The tree-view control through its real widget: what its parent is told,
+// in order, for the program's requests and the user's taps and keys; the
+// order of sorted inserts; reading items back; deleting; the label editor;
+// and the image list the items take their pictures from.
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/gdi_objects.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "platform/window_object.h"
+#include "platform/wstring.h"
+
+namespace {
+
+constexpr int kTreeId = 503;
+constexpr LPCWSTR kParentClass = u"TreeViewTestParent";
+constexpr UINT kSelectedState = 0x0002;
+
+// What the parent was told, with what it could read from the tree while
+// the notification was being handled.
+struct Notification {
+    UINT code = 0;
+    HTREEITEM oldItem = nullptr;
+    HTREEITEM newItem = nullptr;  // the item of a label edit end
+    LPARAM newParam = 0;
+    bool newSelected = false;
+    bool hasText = false;
+    std::u16string text;
+    HTREEITEM caretDuring = nullptr;
+    std::u16string labelDuring;  // the label of the edited item while the end is reported
+    bool operator==(const Notification&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Notification& n)
+{
+    return out << "code " << static_cast<int>(n.code) << " old " << n.oldItem << " new " << n.newItem << " param "
+               << n.newParam << " selected " << n.newSelected << " text " << n.hasText << " \""
+               << Utf16ToUtf8(n.text) << "\" caret " << n.caretDuring << " label \"" << Utf16ToUtf8(n.labelDuring)
+               << "\"";
+}
+
+std::vector<Notification>& notifications()
+{
+    static std::vector<Notification> received;
+    return received;
+}
+
+std::u16string labelOf(HWND tree, HTREEITEM item)
+{
+    WCHAR buffer[256] = {};
+    TVITEMW request;
+    request.mask = TVIF_TEXT;
+    request.hItem = item;
+    request.pszText = buffer;
+    request.cchTextMax = 256;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)))
+        return u"<none>";
+    return buffer;
+}
+
+HTREEITEM caretOf(HWND tree)
+{
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+Notification describe(const NMHDR& header)
+{
+    Notification n;
+    n.code = header.code;
+    n.caretDuring = caretOf(header.hwndFrom);
+    if (header.code == TVN_SELCHANGEDW) {
+        const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+        n.oldItem = change.itemOld.hItem;
+        n.newItem = change.itemNew.hItem;
+        n.newParam = change.itemNew.lParam;
+        n.newSelected = (change.itemNew.state & kSelectedState) != 0;
+    } else if (header.code == TVN_ENDLABELEDITW) {
+        const auto& edit = reinterpret_cast<const NMTVDISPINFOW&>(header);
+        n.newItem = edit.item.hItem;
+        n.hasText = (edit.item.mask & TVIF_TEXT) != 0 && edit.item.pszText != nullptr;
+        n.text = n.hasText ? std::u16string(edit.item.pszText) : std::u16string();
+        n.labelDuring = labelOf(header.hwndFrom, edit.item.hItem);
+    }
+    return n;
+}
+
+LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY)
+        notifications().push_back(describe(*reinterpret_cast<const NMHDR*>(lParam)));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class TreeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSW parentClass;
+        parentClass.lpfnWndProc = recordingProcedure;
+        parentClass.lpszClassName = kParentClass;
+        RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
+        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr, nullptr);
+        tree_ = CreateWindowExW(0, WC_TREEVIEWW, u"",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_SHOWSELALWAYS | TVS_EDITLABELS |
+                                    TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS,
+                                0, 0, 240, 400, parent_, reinterpret_cast<HMENU>(kTreeId), nullptr, nullptr);
+        ASSERT_NE(tree_, nullptr);
+        widget_ = qobject_cast<QTreeWidget*>(platform::clientWidgetOf(tree_));
+        ASSERT_NE(widget_, nullptr);
+        root_ = insert(u"ROOT", TVI_ROOT, TVI_SORT, 0x00000001);
+        a_ = insert(u"a", root_, TVI_SORT, 0x00000002);
+        b_ = insert(u"b", root_, TVI_SORT, 0x00000002);
+        note_ = insert(u"n.txt", a_, TVI_LAST, 0x00010003);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(parent_);
+        platform::testing::runUntilIdle();
+        notifications().clear();
+    }
+
+    // Runs the loop and forgets what was reported until now.
+    static void settle()
+    {
+        platform::testing::runUntilIdle();
+        notifications().clear();
+    }
+
+    HTREEITEM insert(const std::u16string& text, HTREEITEM parent, HTREEITEM after, LPARAM data = 0)
+    {
+        std::u16string label = text;
+        TVINSERTSTRUCTW insert;
+        insert.hParent = parent;
+        insert.hInsertAfter = after;
+        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+        insert.item.pszText = label.data();
+        insert.item.lParam = data;
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    }
+
+    HTREEITEM next(WPARAM relation, HTREEITEM item) const
+    {
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+    }
+
+    std::vector<std::u16string> childLabels(HTREEITEM parent) const
+    {
+        std::vector<std::u16string> labels;
+        for (HTREEITEM child = next(TVGN_CHILD, parent); child != nullptr; child = next(TVGN_NEXT, child))
+            labels.push_back(labelOf(tree_, child));
+        return labels;
+    }
+
+    LRESULT select(HTREEITEM item)
+    {
+        return SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    }
+
+    QTreeWidgetItem* widgetItem(const std::u16string& label) const
+    {
+        const auto found = widget_->findItems(QString::fromStdU16String(label), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+
+    QPoint centreOf(const std::u16string& label) const
+    {
+        return widget_->visualItemRect(widgetItem(label)).center();
+    }
+
+    void tap(const std::u16string& label)
+    {
+        QTest::mouseClick(widget_->viewport(), Qt::LeftButton, {}, centreOf(label));
+        platform::testing::runUntilIdle();
+    }
+
+    void doubleTap(const std::u16string& label)
+    {
+        QTest::mouseDClick(widget_->viewport(), Qt::LeftButton, {}, centreOf(label));
+        platform::testing::runUntilIdle();
+    }
+
+    static void press(WORD key)
+    {
+        platform::testing::pressKey(key);
+        platform::testing::runUntilIdle();
+    }
+
+    HWND parent_ = nullptr;
+    HWND tree_ = nullptr;
+    QTreeWidget* widget_ = nullptr;
+    HTREEITEM root_ = nullptr;
+    HTREEITEM a_ = nullptr;
+    HTREEITEM b_ = nullptr;
+    HTREEITEM note_ = nullptr;
+};
+
+TEST_F(TreeViewTest, SortedInsertsFollowTheLocaleCollation)
+{
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    for (const char16_t* name : {u"z", u"Ca.txt", u"m", u"b.txt", u"a.pk"})
+        insert(name, folder, TVI_SORT);
+    EXPECT_EQ(childLabels(folder), (std::vector<std::u16string>{u"a.pk", u"b.txt", u"Ca.txt", u"m", u"z"}));
+}
+
+// Notes follow the folders unsorted; a folder added later still goes before
+// the first sibling whose label is greater, as a walk from the top finds it.
+TEST_F(TreeViewTest, SortedInsertAmongUnsortedSiblingsGoesBeforeTheFirstGreater)
+{
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    insert(u"z", folder, TVI_SORT);
+    insert(u"m", folder, TVI_SORT);
+    insert(u"a.pk", folder, TVI_LAST);
+    insert(u"b.txt", folder, TVI_LAST);
+    insert(u"first", folder, TVI_FIRST);
+    insert(u"n", folder, TVI_SORT);
+    EXPECT_EQ(childLabels(folder),
+              (std::vector<std::u16string>{u"first", u"m", u"n", u"z", u"a.pk", u"b.txt"}));
+}
+
+TEST_F(TreeViewTest, WalksTheItemsByRelation)
+{
+    struct Case {
+        WPARAM relation;
+        HTREEITEM from;
+        HTREEITEM expected;
+    };
+    const Case cases[] = {
+        {TVGN_ROOT, nullptr, root_}, {TVGN_CHILD, root_, a_},     {TVGN_NEXT, a_, b_},
+        {TVGN_NEXT, b_, nullptr},    {TVGN_PREVIOUS, b_, a_},     {TVGN_PREVIOUS, a_, nullptr},
+        {TVGN_PARENT, note_, a_},    {TVGN_PARENT, root_, nullptr}, {TVGN_CHILD, note_, nullptr},
+        {TVGN_CARET, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(next(c.relation, c.from), c.expected) << "relation " << c.relation << " from " << labelOf(tree_, c.from).size();
+}
+
+TEST_F(TreeViewTest, ReadsTextDataAndCountBack)
+{
+    WCHAR buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    TVITEMW request;
+    request.mask = TVIF_TEXT | TVIF_PARAM;
+    request.hItem = note_;
+    request.pszText = buffer;
+    request.cchTextMax = 4;
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ(std::u16string(buffer), u"n.t");
+    EXPECT_EQ(buffer[4], u'#');
+    EXPECT_EQ(request.lParam, 0x00010003);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 4);
+}
+
+TEST_F(TreeViewTest, SetItemChangesTheLabel)
+{
+    std::u16string label = u"renamed";
+    TVITEMW change;
+    change.mask = TVIF_TEXT;
+    change.hItem = a_;
+    change.pszText = label.data();
+    ASSERT_TRUE(SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change)));
+    EXPECT_EQ(labelOf(tree_, a_), u"renamed");
+}
+
+TEST_F(TreeViewTest, InsertedItemsShowTheirChildren)
+{
+    EXPECT_TRUE(widgetItem(u"ROOT")->isExpanded());
+    EXPECT_TRUE(widgetItem(u"a")->isExpanded());
+    SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(a_));
+    EXPECT_FALSE(widgetItem(u"a")->isExpanded());
+}
+
+TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
+{
+    ASSERT_TRUE(select(a_));
+    const std::vector<Notification> expected = {
+        {.code = TVN_SELCHANGEDW, .newItem = a_, .newParam = 0x00000002, .newSelected = true, .caretDuring = a_},
+    };
+    EXPECT_EQ(notifications(), expected);
+
+    notifications().clear();
+    ASSERT_TRUE(select(note_));
+    ASSERT_TRUE(select(note_));
+    const std::vector<Notification> second = {
+        {.code = TVN_SELCHANGEDW, .oldItem = a_, .newItem = note_, .newParam = 0x00010003, .newSelected = true,
+         .caretDuring = note_},
+    };
+    EXPECT_EQ(notifications(), second);
+}
+
+// The folder goes with its note; no report, no caret, and the stale
+// handles are refused. The program's next selection is reported in full.
+TEST_F(TreeViewTest, DeletingTheSelectedFolderReportsNothingAndLeavesNoCaret)
+{
+    select(note_);
+    notifications().clear();
+    ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a_)));
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(caretOf(tree_), nullptr);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(labelOf(tree_, note_), u"<none>");
+    EXPECT_EQ(next(TVGN_PARENT, note_), nullptr);
+    EXPECT_FALSE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a_)));
+    EXPECT_FALSE(select(a_));
+    EXPECT_EQ(childLabels(root_), (std::vector<std::u16string>{u"b"}));
+
+    select(root_);
+    const std::vector<Notification> expected = {
+        {.code = TVN_SELCHANGEDW, .newItem = root_, .newParam = 0x00000001, .newSelected = true, .caretDuring = root_},
+    };
+    EXPECT_EQ(notifications(), expected);
+}
+
+TEST_F(TreeViewTest, TapSelectsThroughTheLoop)
+{
+    select(a_);
+    notifications().clear();
+    QTest::mouseClick(widget_->viewport(), Qt::LeftButton, {}, centreOf(u"b"));
+    EXPECT_TRUE(notifications().empty());
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {
+        {.code = TVN_SELCHANGEDW, .oldItem = a_, .newItem = b_, .newParam = 0x00000002, .newSelected = true,
+         .caretDuring = b_},
+    };
+    EXPECT_EQ(notifications(), expected);
+}
+
+TEST_F(TreeViewTest, DoubleTapSelectsThenReportsTheDoubleTap)
+{
+    doubleTap(u"n.txt");
+    const std::vector<Notification> expected = {
+        {.code = TVN_SELCHANGEDW, .newItem = note_, .newParam = 0x00010003, .newSelected = true, .caretDuring = note_},
+        {.code = NM_DBLCLK, .caretDuring = note_},
+    };
+    EXPECT_EQ(notifications(), expected);
+}
+
+TEST_F(TreeViewTest, EnterIsReported)
+{
+    select(note_);
+    SetFocus(tree_);
+    settle();
+    press(VK_RETURN);
+    const std::vector<Notification> expected = {{.code = NM_RETURN, .caretDuring = note_}};
+    EXPECT_EQ(notifications(), expected);
+}
+
+TEST_F(TreeViewTest, ArrowKeysMoveTheCaret)
+{
+    select(a_);
+    SetFocus(tree_);
+    settle();
+    press(VK_DOWN);
+    ASSERT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(notifications()[0].code, TVN_SELCHANGEDW);
+    EXPECT_EQ(notifications()[0].oldItem, a_);
+    EXPECT_EQ(notifications()[0].newItem, note_);
+    EXPECT_EQ(caretOf(tree_), note_);
+}
+
+class TreeLabelEditTest : public TreeViewTest {
+protected:
+    // F2 on the selected folder a, as the user opens the editor.
+    HWND openWithF2()
+    {
+        select(a_);
+        SetFocus(tree_);
+        settle();
+        press(VK_F2);
+        return GetFocus();
+    }
+
+    static bool isEditorOf(HWND editor, HWND tree)
+    {
+        return editor != nullptr && editor != tree && GetParent(editor) == tree && IsWindow(editor);
+    }
+};
+
+TEST_F(TreeLabelEditTest, EnterReportsTheTypedTextAndLeavesTheLabel)
+{
+    const HWND editor = openWithF2();
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    platform::testing::typeText(u"새 이름");
+    press(VK_RETURN);
+    const std::vector<Notification> expected = {
+        {.code = TVN_ENDLABELEDITW, .newItem = a_, .hasText = true, .text = u"새 이름", .caretDuring = a_,
+         .labelDuring = u"a"},
+    };
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(labelOf(tree_, a_), u"a");
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(GetFocus(), tree_);
+}
+
+TEST_F(TreeLabelEditTest, EscapeReportsNoText)
+{
+    ASSERT_TRUE(isEditorOf(openWithF2(), tree_));
+    platform::testing::typeText(u"x");
+    press(VK_ESCAPE);
+    const std::vector<Notification> expected = {
+        {.code = TVN_ENDLABELEDITW, .newItem = a_, .caretDuring = a_, .labelDuring = u"a"},
+    };
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(GetFocus(), tree_);
+}
+
+TEST_F(TreeLabelEditTest, LosingTheFocusCancels)
+{
+    const HWND editor = openWithF2();
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    const HWND other = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, parent_,
+                                       reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    SetFocus(other);
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {
+        {.code = TVN_ENDLABELEDITW, .newItem = a_, .caretDuring = a_, .labelDuring = u"a"},
+    };
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(GetFocus(), other);
+}
+
+TEST_F(TreeLabelEditTest, TheProgramOpensTheEditorOnAnyItem)
+{
+    SetFocus(tree_);
+    settle();
+    const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(b_)));
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    EXPECT_EQ(GetFocus(), editor);
+    platform::testing::typeText(u"c");
+    press(VK_RETURN);
+    ASSERT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(notifications()[0].newItem, b_);
+    EXPECT_EQ(notifications()[0].text, u"c");
+    EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
+}
+
+TEST_F(TreeLabelEditTest, DeletingTheEditedItemCancelsTheEdit)
+{
+    const HWND editor = openWithF2();
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(root_));
+    platform::testing::runUntilIdle();
+    EXPECT_FALSE(IsWindow(editor));
+    ASSERT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(notifications()[0].code, TVN_ENDLABELEDITW);
+    EXPECT_FALSE(notifications()[0].hasText);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
+}
+
+// A second tap on the selected item opens the editor once the double-tap
+// interval has passed.
+TEST_F(TreeLabelEditTest, TapOnTheSelectedItemOpensTheEditor)
+{
+    select(a_);
+    SetFocus(tree_);
+    settle();
+    tap(u"a");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return isEditorOf(GetFocus(), tree_); }));
+}
+
+TEST(ImageList, HoldsCopiesOfTheBitmapsAdded)
+{
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
+    ASSERT_NE(list, nullptr);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    auto bitmap = std::make_unique<PlatformBitmap>(picture);
+    EXPECT_EQ(ImageList_Add(list, bitmap.get(), nullptr), 0);
+    bitmap->image.fill(Qt::blue);
+    EXPECT_EQ(ImageList_Add(list, bitmap.get(), nullptr), 1);
+    bitmap.reset();
+    EXPECT_EQ(ImageList_Add(list, nullptr, nullptr), -1);
+    EXPECT_EQ(ImageList_GetImageCount(list), 2);
+}
+
+TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
+{
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const PlatformBitmap bitmap(picture);
+    ImageList_Add(list, const_cast<PlatformBitmap*>(&bitmap), nullptr);
+    EXPECT_EQ(SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list)), 0);
+
+    std::u16string label = u"pictured";
+    TVINSERTSTRUCTW insert;
+    insert.hParent = root_;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = label.data();
+    const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    EXPECT_FALSE(widgetItem(u"pictured")->icon(0).isNull());
+    const QImage shown = widgetItem(u"pictured")->icon(0).pixmap(16, 16).toImage();
+    EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::green));
+
+    TVITEMW request;
+    request.mask = TVIF_IMAGE;
+    request.hItem = item;
+    request.iImage = -1;
+    SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(request.iImage, 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Starts the whole program in-process, in a temporary folder of its own
+// with the given settings file, and drives it with steps that run inside
+// its message loop, each once the loop is idle.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ProgramRun {
+public:
+    // Writes `settings` as Pagelark.ini into a fresh folder and enters it.
+    explicit ProgramRun(const std::string& settings);
+    ~ProgramRun();
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // Writes a file below the folder, making its parent folders.
+    void writeFile(const std::string& relativePath, const std::string& content) const;
+
+    // Runs WinMain with the steps; after the last one the main window is
+    // closed if it is still there. Returns WinMain's result.
+    int run(std::vector<std::function<void()>> steps);
+    // The number of steps that ran.
+    std::size_t stepsRun() const { return next_; }
+
+private:
+    void runWhenIdle();
+
+    std::filesystem::path folder_;
+    std::filesystem::path previousFolder_;
+    std::vector<std::function<void()>> steps_;
+    std::size_t next_ = 0;
+};
+
+// Settings for tests: a small file naming a notes folder below the test's
+// folder, the browser start mode and the "all" layout, plus `extra` lines.
+std::string testSettings(const std::string& extra = {});

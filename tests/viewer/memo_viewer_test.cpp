@@ -1,0 +1,291 @@
+// The viewer window: keys and scroll-bar steps, dragging and gliding with
+// the stylus on timer 506, resizing, and filling it from text and files.
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "platform/window_object.h"
+#include "platform/wstring.h"
+#include "tests/viewer/viewer_fixture.h"
+
+namespace {
+
+// Sixty body lines: a range well beyond the view.
+std::u16string longNote()
+{
+    return joinLines(std::vector<std::u16string>(60, u"line"));
+}
+
+class MemoViewerTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        layOut(longNote());
+        maximum = scrollInfo().nMax;
+        ASSERT_GT(maximum, 2 * kViewHeight);
+    }
+
+    // Timer periods pass: the queued ticks are handled, and what they painted.
+    void tick()
+    {
+        platform::testing::fireTimers();
+        platform::testing::runUntilIdle();
+    }
+
+    bool glideTimerRunning() const
+    {
+        const auto timers = platform::testing::runningTimers();
+        return std::find(timers.begin(), timers.end(), std::pair{viewer.window, MemoViewer::kGlideTimer}) !=
+               timers.end();
+    }
+
+    void stylus(UINT message, int y) { platform::testing::stylus(viewer.window, message, 10, y); }
+
+    // The height of what the viewer has asked to have repainted.
+    int invalidHeight() const { return viewer.window->invalid.boundingRect().height(); }
+
+    int clientHeight() const
+    {
+        RECT client;
+        GetClientRect(viewer.window, &client);
+        return client.bottom;
+    }
+
+    std::u16string textShown() const { return viewer.text ? std::u16string(viewer.text.get()) : u"(none)"; }
+
+    int maximum = 0;
+};
+
+TEST_F(MemoViewerTest, KeysAndScrollBarStepsMoveTheTextAndRepaintOnlyWhatUncovers)
+{
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM code;
+        int start;
+        int expected;
+    };
+    const Case cases[] = {
+        {"down moves ten pixels", WM_KEYDOWN, VK_DOWN, 0, 10},
+        {"up moves ten pixels back", WM_KEYDOWN, VK_UP, 100, 90},
+        {"up at the top scrolls nothing", WM_KEYDOWN, VK_UP, 0, 0},
+        {"end goes to the end of the range", WM_KEYDOWN, VK_END, 0, maximum},
+        {"home goes to the top", WM_KEYDOWN, VK_HOME, 500, 0},
+        {"other keys do nothing", WM_KEYDOWN, VK_LEFT, 100, 100},
+        {"a page is the recorded height", WM_VSCROLL, SB_PAGEDOWN, 0, kViewHeight},
+        {"a page back", WM_VSCROLL, SB_PAGEUP, 400, 400 - kViewHeight},
+        {"a page stops at the end", WM_VSCROLL, SB_PAGEDOWN, maximum - 100, maximum},
+        {"the end of a scroll moves nothing", WM_VSCROLL, SB_ENDSCROLL, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScrollPosition(c.start);
+        ValidateRect(viewer.window, nullptr);
+
+        SendMessageW(viewer.window, c.message, c.code, 0);
+
+        EXPECT_EQ(scrollInfo().nPos, c.expected);
+        EXPECT_EQ(invalidHeight(), std::min(std::abs(c.expected - c.start), clientHeight()));
+    }
+}
+
+TEST_F(MemoViewerTest, AKeyPressedWhileTheViewerHasTheFocusScrollsIt)
+{
+    SetFocus(viewer.window);
+    platform::testing::pressKey(VK_DOWN);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(scrollInfo().nPos, 10);
+
+    platform::testing::pressKey(VK_END);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(scrollInfo().nPos, maximum);
+}
+
+TEST_F(MemoViewerTest, TheTextFollowsTheStylusAtEveryTick)
+{
+    setScrollPosition(100);
+    stylus(WM_LBUTTONDOWN, 50);
+    stylus(WM_MOUSEMOVE, 80);
+    tick();
+    EXPECT_EQ(scrollInfo().nPos, 70);
+
+    tick();
+    EXPECT_EQ(scrollInfo().nPos, 70);
+    EXPECT_TRUE(glideTimerRunning());
+
+    stylus(WM_MOUSEMOVE, 60);
+    tick();
+    EXPECT_EQ(scrollInfo().nPos, 90);
+}
+
+TEST_F(MemoViewerTest, ALiftedStylusGlidesOnAndSlowsDown)
+{
+    struct Case {
+        const char* what;
+        int decrease;
+        int start;
+        int dragTo;  // from y = 100
+        std::vector<int> positions;  // after the drag's tick, then after each tick of the glide
+    };
+    const Case cases[] = {
+        {"by the decrease per tick", 5, 500, 112, {488, 481, 479}},
+        {"at constant speed without a decrease, to the very top", 0, 90, 130, {60, 30, 0}},
+        {"upwards to the end of the range", 0, maximum - 50, 70, {maximum - 20, maximum}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadSettings(settings, folder, viewerSettings(c.decrease)));
+        setScrollPosition(c.start);
+
+        stylus(WM_LBUTTONDOWN, 100);
+        stylus(WM_MOUSEMOVE, c.dragTo);
+        tick();
+        stylus(WM_LBUTTONUP, c.dragTo);
+        std::vector<int> positions = {scrollInfo().nPos};
+        while (positions.size() < c.positions.size()) {
+            tick();
+            positions.push_back(scrollInfo().nPos);
+        }
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_TRUE(glideTimerRunning());
+
+        tick();
+        EXPECT_EQ(scrollInfo().nPos, c.positions.back());
+        EXPECT_EQ(viewer.velocity, 0);
+        EXPECT_FALSE(glideTimerRunning());
+    }
+}
+
+TEST_F(MemoViewerTest, AStylusDownStopsAGlideAndStartsANewDrag)
+{
+    setScrollPosition(300);
+    stylus(WM_LBUTTONDOWN, 100);
+    stylus(WM_MOUSEMOVE, 150);
+    tick();
+    stylus(WM_LBUTTONUP, 150);
+    tick();
+    ASSERT_EQ(scrollInfo().nPos, 205);
+
+    stylus(WM_LBUTTONDOWN, 150);
+    tick();
+    EXPECT_EQ(scrollInfo().nPos, 205);
+    EXPECT_TRUE(glideTimerRunning());
+}
+
+TEST_F(MemoViewerTest, DraggingANoteShorterThanTheViewMovesNothing)
+{
+    layOut(u"x");
+    ASSERT_LT(scrollInfo().nMax, 0);
+    stylus(WM_LBUTTONDOWN, 100);
+    stylus(WM_MOUSEMOVE, 70);
+    ValidateRect(viewer.window, nullptr);
+
+    SendMessageW(viewer.window, WM_TIMER, MemoViewer::kGlideTimer, 0);
+
+    EXPECT_EQ(scrollInfo().nPos, 0);
+    EXPECT_EQ(invalidHeight(), 0);
+}
+
+TEST_F(MemoViewerTest, ClearingTheTextLeavesAGlideToStopByItself)
+{
+    setScrollPosition(300);
+    stylus(WM_LBUTTONDOWN, 100);
+    stylus(WM_MOUSEMOVE, 112);
+    tick();
+    stylus(WM_LBUTTONUP, 112);
+
+    viewer.clearText();
+    EXPECT_EQ(viewer.text, nullptr);
+    EXPECT_EQ(scrollInfo().nPos, 0);
+    EXPECT_TRUE(glideTimerRunning());
+
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_FALSE(glideTimerRunning());
+}
+
+TEST_F(MemoViewerTest, ResizingChangesTheRangeByTheChangeOfHeightWithoutANewLayout)
+{
+    const std::vector<std::int32_t> tops = viewer.lineTops;
+
+    viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight - 40);
+
+    EXPECT_EQ(scrollInfo().nMax, maximum + 40);
+    EXPECT_EQ(viewer.scrollMax, maximum + 40);
+    EXPECT_EQ(platform::testing::placement(viewer.window).bottom, kTop + kViewHeight - 40);
+    paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops, tops);
+    EXPECT_EQ(scrollInfo().nMax, maximum + 40);
+}
+
+TEST_F(MemoViewerTest, ResizingKeepsAPendingLayoutPending)
+{
+    viewer.setText(u"x");
+    viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight - 40);
+    EXPECT_EQ(viewer.scrollMax, 0);
+
+    paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops, (std::vector<std::int32_t>{0, kNormalHeight + kNormalLeading + 1}));
+    EXPECT_EQ(scrollInfo().nMax, kNormalHeight + kNormalLeading - (kViewHeight - 40) + 5);
+}
+
+TEST_F(MemoViewerTest, AFileThatCannotBeOpenedShowsAnEmptyView)
+{
+    setScrollPosition(200);
+    platform::testing::runUntilIdle();
+
+    viewer.loadFile(Utf8ToUtf16(folder.filePath(QStringLiteral("missing.txt")).toStdString()).c_str());
+
+    EXPECT_EQ(textShown(), u"");
+    EXPECT_EQ(scrollInfo().nPos, 0);
+    // The window was invalidated: its paint laid out the empty text.
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(scrollInfo().nMax, 5 - kViewHeight);
+}
+
+TEST_F(MemoViewerTest, AFileIsReadWithItsLinesEndedByCrLf)
+{
+    const QString path = folder.filePath(QStringLiteral("note.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("== T ==\nbody\n");
+    file.close();
+
+    viewer.loadFile(path.toStdU16String().c_str());
+
+    EXPECT_EQ(textShown(), u"== T ==\r\nbody\r\n");
+    EXPECT_EQ(viewer.scrollMax, 0);
+}
+
+TEST_F(MemoViewerTest, ALongerTextKeepsItsFirst16384Characters)
+{
+    const std::u16string text(20000, u'a');
+    viewer.setText(text.c_str());
+    EXPECT_EQ(textShown(), text.substr(0, MemoViewer::kTextLimit));
+
+    // Lines of 98 letters: 100 characters each with their CR LF.
+    std::string bytes;
+    std::u16string expected;
+    for (int line = 0; line < 200; ++line) {
+        bytes += std::string(98, 'b') + "\n";
+        expected += std::u16string(98, u'b') + u"\r\n";
+    }
+    const QString path = folder.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    file.close();
+
+    viewer.loadFile(path.toStdU16String().c_str());
+    EXPECT_EQ(textShown(), expected.substr(0, MemoViewer::kTextLimit));
+}
+
+}  // namespace

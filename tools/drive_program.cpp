@@ -1,0 +1,424 @@
+#include "tools/drive_program.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+#include <map>
+
+#include "app/main_window.h"
+#include "app/modes.h"
+#include "platform/platform.h"
+#include "platform/painter_dc.h"
+#include "platform/recording_dc.h"
+#include "platform/testing.h"
+
+namespace {
+
+using namespace platform::testing;
+
+std::string quoted(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (char c : Utf16ToUtf8(text)) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string answerName(int answer)
+{
+    switch (answer) {
+    case IDOK: return "IDOK";
+    case IDCANCEL: return "IDCANCEL";
+    case IDYES: return "IDYES";
+    case IDNO: return "IDNO";
+    default: return std::to_string(answer);
+    }
+}
+
+std::string rectText(const RECT& r)
+{
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+// The settings keys and the record field each is copied into, if any.
+struct SettingField {
+    LPCWSTR key;
+    std::function<std::string(const Settings&)> field;
+};
+
+template <typename T>
+std::function<std::string(const Settings&)> number(T Settings::*member)
+{
+    return [member](const Settings& s) { return std::to_string(s.*member); };
+}
+
+template <std::size_t N>
+std::function<std::string(const Settings&)> text(WCHAR (Settings::*member)[N])
+{
+    return [member](const Settings& s) { return quoted(s.*member); };
+}
+
+const std::vector<SettingField>& settingFields()
+{
+    static const std::vector<SettingField> fields = {
+        {u"EditorSize:editor.wysiwyg.title.location", number(&Settings::wysiwygTitleLocation)},
+        {u"EditorSize:editor.wysiwyg.title.size", number(&Settings::wysiwygTitleSize)},
+        {u"EditorSize:editor.wysiwyg.title.font", text(&Settings::wysiwygTitleFont)},
+        {u"EditorSize:editor.wysiwyg.viewer.border.top", number(&Settings::wysiwygViewerBorderTop)},
+        {u"EditorSize:editor.wysiwyg.viewer.border.left", number(&Settings::wysiwygViewerBorderLeft)},
+        {u"EditorSize:editor.wysiwyg.viewer.border.right", number(&Settings::wysiwygViewerBorderRight)},
+        {u"EditorSize:editor.wysiwyg.viewer.border.bottom", number(&Settings::wysiwygViewerBorderBottom)},
+        {u"EditorSize:editor.wysiwyg.viewer.ratio", number(&Settings::wysiwygViewerRatio)},
+        {u"EditorSize:editor.edit.title.location", number(&Settings::editTitleLocation)},
+        {u"EditorSize:editor.edit.title.size", number(&Settings::editTitleSize)},
+        {u"EditorSize:editor.edit.title.font", text(&Settings::editTitleFont)},
+        {u"EditorSize:editor.edit.viewer.border.top", number(&Settings::editViewerBorderTop)},
+        {u"EditorSize:editor.edit.viewer.border.left", number(&Settings::editViewerBorderLeft)},
+        {u"EditorSize:editor.edit.viewer.border.right", number(&Settings::editViewerBorderRight)},
+        {u"EditorSize:editor.edit.viewer.border.bottom", number(&Settings::editViewerBorderBottom)},
+        {u"EditorMode:editor.editor.wysiwyg", text(&Settings::editorWysiwyg)},
+        {u"BrowserSize:browser.tree.border.top", number(&Settings::treeBorderTop)},
+        {u"BrowserSize:browser.tree.border.left", number(&Settings::treeBorderLeft)},
+        {u"BrowserSize:browser.tree.border.right", number(&Settings::treeBorderRight)},
+        {u"BrowserSize:browser.tree.border.bottom", number(&Settings::treeBorderBottom)},
+        {u"BrowserSize:browser.filelist.border.top", number(&Settings::fileListBorderTop)},
+        {u"BrowserSize:browser.filelist.border.left", number(&Settings::fileListBorderLeft)},
+        {u"BrowserSize:browser.filelist.border.right", number(&Settings::fileListBorderRight)},
+        {u"BrowserSize:browser.filelist.border.bottom", number(&Settings::fileListBorderBottom)},
+        {u"BrowserSize:browser.preview.border.top", number(&Settings::previewBorderTop)},
+        {u"BrowserSize:browser.preview.border.left", number(&Settings::previewBorderLeft)},
+        {u"BrowserSize:browser.preview.border.right", number(&Settings::previewBorderRight)},
+        {u"BrowserSize:browser.preview.border.bottom", number(&Settings::previewBorderBottom)},
+        {u"BrowserSize:browser.verRatio", number(&Settings::verRatio)},
+        {u"BrowserSize:browser.horRatio", number(&Settings::horRatio)},
+        {u"BrowserMode:browser.mode", text(&Settings::browserMode)},
+        {u"Directory:directory.defaultfile", text(&Settings::defaultFile)},
+        {u"Filename:filename.syncfirstline", number(&Settings::syncFirstLine)},
+        {u"Init:init.mode", text(&Settings::initMode)},
+        {u"Font:h1.size", number(&Settings::h1Size)},
+        {u"Font:h2.size", number(&Settings::h2Size)},
+        {u"Font:h3.size", number(&Settings::h3Size)},
+        {u"Font:h4.size", number(&Settings::h4Size)},
+        {u"Font:h5.size", number(&Settings::h5Size)},
+        {u"Font:normal.size", number(&Settings::normalSize)},
+        {u"Font:h1.weight", number(&Settings::h1Weight)},
+        {u"Font:h2.weight", number(&Settings::h2Weight)},
+        {u"Font:h3.weight", number(&Settings::h3Weight)},
+        {u"Font:h4.weight", number(&Settings::h4Weight)},
+        {u"Font:h5.weight", number(&Settings::h5Weight)},
+        {u"Font:normal.weight", number(&Settings::normalWeight)},
+        {u"Font:indent.head", number(&Settings::indentHead)},
+        {u"Font:indent.gap", number(&Settings::indentGap)},
+        {u"Font:indent.numbergap", number(&Settings::indentNumberGap)},
+        {u"Font:facename", text(&Settings::faceName)},
+        {u"Scroll:time.millies", number(&Settings::timeMillies)},
+        {u"Scroll:decrease", number(&Settings::decrease)},
+    };
+    return fields;
+}
+
+bool sameKey(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string printSetting(const std::u16string& key)
+{
+    std::string line = "setting " + Utf16ToUtf8(key) + " int=" + std::to_string(settingsRecord.getInt(key.c_str()));
+    LPCWSTR value = settingsRecord.getString(key.c_str());
+    line += " string=" + (value ? quoted(value) : std::string("null"));
+    std::string field = "-";
+    for (const SettingField& known : settingFields()) {
+        if (sameKey(known.key, key))
+            field = known.field(settingsRecord);
+    }
+    return line + " field=" + field + "\n";
+}
+
+std::string printMode()
+{
+    if (currentMode == &browserMode)
+        return "mode browser\n";
+    if (currentMode == &editorMode)
+        return "mode editor\n";
+    return "mode none\n";
+}
+
+std::string focusName(HWND focus)
+{
+    if (focus == nullptr)
+        return "other";
+    if (focus == browserMode.viewer.window || focus == editorMode.viewer.window)
+        return "viewer";
+    if (focus == editorMode.editWindow)
+        return "edit";
+    if (focus == FindWindowW(u"PAGELARK", u"Pagelark"))
+        return "main";
+    return "other";
+}
+
+std::string printMessages()
+{
+    std::string out;
+    for (const ShownMessageBox& box : shownMessageBoxes())
+        out += "message " + quoted(box.caption) + " " + quoted(box.text) + " answer=" + answerName(box.answer) + "\n";
+    return out;
+}
+
+std::string printDialog()
+{
+    HWND dialog = openDialog();
+    if (dialog == nullptr)
+        return "dialog none\n";
+    WCHAR caption[256];
+    GetWindowTextW(dialog, caption, 256);
+    return "dialog " + quoted(caption) + "\n";
+}
+
+std::string windowLine(const char* name, HWND window)
+{
+    const bool visible = (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+    return std::string("window ") + name + " " + rectText(placement(window)) + (visible ? " visible\n" : " hidden\n");
+}
+
+std::string printRects()
+{
+    std::string out = "tree " + rectText(browserMode.treeRect) + "\n";
+    out += "list " + rectText(browserMode.listRect) + "\n";
+    out += "preview " + rectText(browserMode.previewRect) + "\n";
+    out += windowLine("browser", browserMode.window);
+    out += windowLine("browser-viewer", browserMode.viewer.window);
+    out += windowLine("editor", editorMode.window);
+    out += windowLine("edit", editorMode.editWindow);
+    out += windowLine("editor-viewer", editorMode.viewer.window);
+    return out;
+}
+
+MemoViewer* shownViewer()
+{
+    if (currentMode == &editorMode)
+        return &editorMode.viewer;
+    if (currentMode == &browserMode)
+        return &browserMode.viewer;
+    return nullptr;
+}
+
+struct NamedFont {
+    const char* name;
+    HFONT font;
+};
+
+std::vector<NamedFont> registryFonts()
+{
+    FontRegistry* registry = FontRegistry::instance();
+    std::vector<NamedFont> fonts;
+    const std::pair<const char*, const std::unique_ptr<FontStyle>*> members[] = {
+        {"h1", &registry->h1}, {"h2", &registry->h2}, {"h3", &registry->h3},
+        {"h4", &registry->h4}, {"h5", &registry->h5}, {"normal", &registry->normal}};
+    for (const auto& [name, style] : members) {
+        if (*style)
+            fonts.push_back({name, (*style)->font(registry->settings)});
+    }
+    return fonts;
+}
+
+RecordingMetrics measuredMetrics(PainterDC& dc)
+{
+    TEXTMETRICW metrics;
+    dc.textMetrics(&metrics);
+    return {metrics.tmHeight, metrics.tmExternalLeading, metrics.tmAveCharWidth};
+}
+
+// A recording context that answers with the real fonts' measures.
+void measureLikeTheScreen(RecordingDC* recording, const std::vector<NamedFont>& fonts)
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PainterDC dc(&painter);
+    recording->setDefaultMetrics(measuredMetrics(dc));
+    for (const NamedFont& font : fonts) {
+        dc.selectObject(font.font);
+        recording->setMetrics(font.font, measuredMetrics(dc));
+    }
+}
+
+std::string fontName(HFONT font, const std::vector<NamedFont>& fonts)
+{
+    for (const NamedFont& named : fonts) {
+        if (named.font == font)
+            return named.name;
+    }
+    return "other";
+}
+
+// Lays the viewer's text out again, on a viewer of the same size that
+// nobody sees, and prints what that layout pass draws.
+std::string printViewer()
+{
+    MemoViewer* viewer = shownViewer();
+    if (viewer == nullptr)
+        return "viewer none\n";
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(viewer->window, SB_VERT, &info);
+    std::string out = "viewer pos=" + std::to_string(info.nPos) + " max=" + std::to_string(info.nMax) + "\n";
+    if (!viewer->text)
+        return out;
+
+    HWND hiddenParent = CreateWindowExW(0, u"MemoViewer", u"", 0, 0, 0, 0, 0, nullptr, nullptr, appInstance, nullptr);
+    MemoViewer copy;
+    const RECT& r = viewer->rectangle;
+    copy.create(appInstance, hiddenParent, viewer->settings, r.left, r.top, r.right, r.bottom);
+    copy.setText(viewer->text.get());
+    RecordingDC dc;
+    const std::vector<NamedFont> fonts = registryFonts();
+    measureLikeTheScreen(&dc, fonts);
+    copy.paint(&dc);
+    DestroyWindow(hiddenParent);
+
+    for (const RecordedCall& call : dc.drawCalls()) {
+        out += "draw x=" + std::to_string(call.rect.left) + " y=" + std::to_string(call.rect.top) +
+               " font=" + fontName(call.font, fonts) + " format=" +
+               ((call.format & DT_WORDBREAK) ? "wordbreak " : "0 ") + quoted(call.text) + "\n";
+    }
+    return out;
+}
+
+std::string printEdit()
+{
+    const int length = GetWindowTextLengthW(editorMode.editWindow);
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(editorMode.editWindow, text.data(), length + 1)));
+    return "edit " + quoted(text) + "\n";
+}
+
+std::string printClipboard()
+{
+    if (!OpenClipboard(nullptr))
+        return "clipboard none\n";
+    const auto* data = static_cast<const WCHAR*>(GetClipboardData(CF_TEXT));
+    const std::string line = data ? "clipboard " + quoted(data) + "\n" : "clipboard none\n";
+    CloseClipboard();
+    return line;
+}
+
+}  // namespace
+
+std::optional<WORD> virtualKeyNamed(const std::string& name)
+{
+    static const std::map<std::string, WORD> keys = {
+        {"VK_UP", VK_UP},         {"VK_DOWN", VK_DOWN},   {"VK_HOME", VK_HOME},     {"VK_END", VK_END},
+        {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE}, {"VK_F2", VK_F2},       {"VK_LEFT", VK_LEFT},
+        {"VK_RIGHT", VK_RIGHT},   {"VK_PRIOR", VK_PRIOR}, {"VK_NEXT", VK_NEXT},     {"VK_DELETE", VK_DELETE},
+        {"VK_BACK", VK_BACK},
+    };
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return static_cast<WORD>(name[0]);
+    const auto found = keys.find(name);
+    return found == keys.end() ? std::nullopt : std::optional<WORD>(found->second);
+}
+
+HWND shownViewerWindow()
+{
+    if (currentMode == &editorMode)
+        return editorMode.viewer.window;
+    if (currentMode == &browserMode)
+        return browserMode.viewer.window;
+    return nullptr;
+}
+
+std::string focusPane(const std::string& name)
+{
+    static const std::map<std::string, std::function<HWND()>> panes = {
+        {"viewer", [] { return shownViewerWindow(); }},
+        {"edit", [] { return editorMode.editWindow; }},
+        {"main", [] { return FindWindowW(u"PAGELARK", u"Pagelark"); }},
+    };
+    const auto found = panes.find(name);
+    if (found == panes.end())
+        return "focus tree|list|viewer|edit|main";
+    HWND window = found->second();
+    if (window == nullptr)
+        return "no such window";
+    SetFocus(window);
+    return {};
+}
+
+std::string setShownViewerText(const std::u16string& text)
+{
+    MemoViewer* viewer = currentMode == &editorMode ? &editorMode.viewer : &browserMode.viewer;
+    viewer->setText(text.c_str());
+    InvalidateRect(viewer->window, nullptr, TRUE);
+    return {};
+}
+
+std::string openNote(const std::u16string& path)
+{
+    const std::u16string fullPath = std::u16string(settingsRecord.defaultFile) + u"\\" + path;
+    platform::testing::post([fullPath] { openNoteInEditor(fullPath.c_str()); });
+    return {};
+}
+
+std::string selectItem(const std::string&, const std::u16string&, bool)
+{
+    return "select and activate are not available yet";
+}
+
+std::string putOnClipboard(const std::u16string& text)
+{
+    if (!OpenClipboard(nullptr))
+        return "the clipboard cannot be opened";
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+    auto* memory = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, bytes));
+    std::copy(text.begin(), text.end(), memory);
+    memory[text.size()] = 0;
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+    return {};
+}
+
+std::string printState(const std::string& what, const std::u16string& argument, std::string* out)
+{
+    if (what == "mode")
+        *out = printMode();
+    else if (what == "focus")
+        *out = "focus " + focusName(GetFocus()) + "\n";
+    else if (what == "setting")
+        *out = printSetting(argument);
+    else if (what == "messages")
+        *out = printMessages();
+    else if (what == "dialog")
+        *out = printDialog();
+    else if (what == "foreground")
+        *out = "foreground " + std::to_string(foregroundRequests()) + "\n";
+    else if (what == "viewer")
+        *out = printViewer();
+    else if (what == "edit")
+        *out = printEdit();
+    else if (what == "dirty")
+        *out = std::string("dirty ") + (editorMode.dirty ? "true" : "false") + "\n";
+    else if (what == "clipboard")
+        *out = printClipboard();
+    else if (what == "rects")
+        *out = printRects();
+    else
+        return "unknown print \"" + what + "\"";
+    return {};
+}
