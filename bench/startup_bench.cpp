@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,15 @@ namespace {
 constexpr int kTopFolders = 100;
 constexpr int kFoldersInEach = 99;  // 100 + 100 * 99 = 10,000 folders
 constexpr int kNotesPerFolder = 10;  // 100,000 notes
+constexpr const char* kOneStart = "--one-start";
+
+std::string numbered(const char* prefix, int number, const char* suffix = "")
+{
+    std::string name = prefix;
+    name += std::to_string(number);
+    name += suffix;
+    return name;
+}
 
 fs::path& benchFolder()
 {
@@ -44,17 +54,17 @@ void writeNotes(const fs::path& folder)
 {
     fs::create_directories(folder);
     for (int n = 0; n < kNotesPerFolder; ++n)
-        std::ofstream(folder / ("note " + std::to_string(n) + ".txt")) << "= Note " << n << " =\r\nSome text.\r\n";
+        std::ofstream(folder / numbered("note ", n, ".txt")) << "= Note " << n << " =\r\nSome text.\r\n";
 }
 
 // The notes live in folders only, ten in each; the root holds folders.
 void generateRoot(const fs::path& root)
 {
     for (int top = 0; top < kTopFolders; ++top) {
-        const fs::path topFolder = root / ("folder " + std::to_string(top));
+        const fs::path topFolder = root / numbered("folder ", top);
         writeNotes(topFolder);
         for (int inner = 0; inner < kFoldersInEach; ++inner)
-            writeNotes(topFolder / ("part " + std::to_string(inner)));
+            writeNotes(topFolder / numbered("part ", inner));
     }
 }
 
@@ -132,13 +142,45 @@ double secondsToFirstPaint(LRESULT* treeItems)
     return std::chrono::duration<double>(painted - start).count();
 }
 
+// The program's global objects start fresh only in a process of their
+// own: every start runs in a new process of this program, which reports the
+// time and the number of tree items.
 void BM_StartToFirstPaint(benchmark::State& state, const std::string& layout)
 {
     writeSettings(layout);
+    std::string command = "'";
+    command += fs::read_symlink("/proc/self/exe").string();
+    command += "' ";
+    command += kOneStart;
+    command += " '";
+    command += benchFolder().string();
+    command += "'";
+    double treeItems = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double seconds = 0;
+        if (child == nullptr || std::fscanf(child, "%lf %lf", &seconds, &treeItems) != 2) {
+            state.SkipWithError("the program did not start");
+            if (child != nullptr)
+                pclose(child);
+            break;
+        }
+        pclose(child);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["tree items"] = treeItems;
+}
+
+int startOnce(int argc, char** argv, const fs::path& folder)
+{
+    QApplication application(argc, argv);
+    fs::current_path(folder);
+    platform::testing::setManualTimers(true);
+    platform::testing::setAnswerUnqueuedBoxes(true);
     LRESULT treeItems = 0;
-    for (auto _ : state)
-        state.SetIterationTime(secondsToFirstPaint(&treeItems));
-    state.counters["tree items"] = static_cast<double>(treeItems);
+    const double seconds = secondsToFirstPaint(&treeItems);
+    std::printf("%.6f %ld\n", seconds, static_cast<long>(treeItems));
+    return 0;
 }
 
 }  // namespace
@@ -159,6 +201,8 @@ int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc == 3 && std::string(argv[1]) == kOneStart)
+        return startOnce(1, argv, argv[2]);
     std::string pattern = (fs::temp_directory_path() / "pagelark-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         return 1;
@@ -166,16 +210,10 @@ int main(int argc, char** argv)
     // The program's single-instance look-up lives below TMPDIR: a folder of
     // our own keeps other runs of the program from answering it.
     setenv("TMPDIR", pattern.c_str(), 1);
-    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     generateRoot(benchFolder() / "notes");
-    const fs::path previous = fs::current_path();
-    fs::current_path(benchFolder());
-    platform::testing::setManualTimers(true);
-    platform::testing::setAnswerUnqueuedBoxes(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::current_path(previous);
     std::error_code ignored;
     fs::remove_all(benchFolder(), ignored);
     return 0;

@@ -52,7 +52,8 @@ void FileBrowser::showFolder(const std::u16string& folder)
 void FileBrowser::fill(const std::u16string& folder)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + u"*.*").c_str(), &found);
+    const std::u16string pattern = folder + u"*.*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -113,11 +114,9 @@ std::u16string FileBrowser::itemText(int index) const
     return buffer;
 }
 
-// The folder text ends with a backslash, so the path holds a doubled one,
-// which the file system takes as one.
 std::u16string FileBrowser::pathOf(const std::u16string& name) const
 {
-    return shownFolder + u"\\" + name;
+    return joinedPath(shownFolder, name);
 }
 
 void FileBrowser::onItemChanged(const NMLISTVIEW& change)

@@ -105,14 +105,14 @@ FolderBrowser::ItemText FolderBrowser::itemText(HTREEITEM item) const
 void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + u"\\*.*").c_str(), &found);
+    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::u16string> notes;
     do {
         if (isFolderEntry(found)) {
             HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
-            fill(path + u"\\" + found.cFileName, level + 1, child);
+            fill(joinedPath(path, found.cFileName), level + 1, child);
         } else if (showFiles && ModeBrowser::isNoteFile(found.cFileName)) {
             notes.emplace_back(found.cFileName);
         }
@@ -152,30 +152,35 @@ HTREEITEM FolderBrowser::parentOf(HTREEITEM item) const
 // label says: the user may rename it, and a folder below may be named "ROOT".
 std::u16string FolderBrowser::tailOf(HTREEITEM item, bool withNotes) const
 {
-    std::u16string tail;
+    std::vector<std::u16string> names;
     for (HTREEITEM at = item; at != nullptr; at = parentOf(at)) {
         if (parentOf(at) == nullptr)
             break;
-        const ItemText label = itemText(at);
+        ItemText label = itemText(at);
         if (withNotes || label.kind != ItemKind::Note)
-            tail = label.text + u"\\" + tail;
+            names.push_back(std::move(label.text));
+    }
+    std::u16string tail;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        tail += *name;
+        tail += u'\\';
     }
     return tail;
 }
 
 std::u16string FolderBrowser::fullPathOf(HTREEITEM item) const
 {
-    return std::u16string(rootFolder) + u"\\" + tailOf(item, true);
+    return joinedPath(rootFolder, tailOf(item, true));
 }
 
 std::u16string FolderBrowser::folderPathOf(HTREEITEM item) const
 {
-    return std::u16string(rootFolder) + u"\\" + tailOf(item, false);
+    return joinedPath(rootFolder, tailOf(item, false));
 }
 
 std::u16string FolderBrowser::selectedRelativePath() const
 {
-    return u"\\" + tailOf(selectedItem(), true);
+    return joinedPath(u"", tailOf(selectedItem(), true));
 }
 
 std::u16string FolderBrowser::selectedFullPath() const
@@ -259,6 +264,10 @@ void FolderBrowser::deleteSelected()
     }
     SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     selectItem(next);
+    // With "ROOT" gone nothing is selected, and the list lets go of the
+    // notes it showed.
+    if (next == nullptr)
+        reportSelection();
 }
 
 // Symbolic links are reported as files, so a link is removed as one and
@@ -266,10 +275,10 @@ void FolderBrowser::deleteSelected()
 bool FolderBrowser::removeFolderTree(const std::u16string& path)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + u"\\*.*").c_str(), &found);
+    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::u16string entry = path + u"\\" + found.cFileName;
+            const std::u16string entry = joinedPath(path, found.cFileName);
             if (isFolderEntry(found))
                 removeFolderTree(entry);
             else
@@ -316,7 +325,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         return;
     }
     if (HTREEITEM parent = parentOf(item)) {
-        const std::u16string target = fullPathOf(parent) + u"\\" + edited;
+        const std::u16string target = joinedPath(fullPathOf(parent), edited);
         if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
             MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
             return;

@@ -106,8 +106,6 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
 
     // The list shows the root folder's notes from the start.
     tree.selectItem(tree.topItem());
-    if (folderPath.empty())
-        tree.reportSelection();
 }
 
 void ModeBrowser::show(int visible)
@@ -322,6 +320,16 @@ void ModeBrowser::renameChosen()
     }
 }
 
+std::u16string joinedPath(std::u16string_view folder, std::u16string_view name)
+{
+    std::u16string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    path += u'\\';
+    path += name;
+    return path;
+}
+
 bool isUnsafeName(std::u16string_view name)
 {
     return name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/") != std::u16string_view::npos;
@@ -365,7 +373,7 @@ std::optional<std::u16string> createUnderDefaultName(const std::u16string& folde
 {
     for (std::uint64_t number = 0;; ++number) {
         std::u16string name = defaultName(stem, number, extension);
-        switch (create(folder + u"\\" + name)) {
+        switch (create(joinedPath(folder, name))) {
         case Creation::Made: return name;
         case Creation::Taken: break;
         case Creation::Failed:

@@ -74,6 +74,11 @@ private:
 
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A folder path and a name joined with a backslash. Folder paths end with
+// one already, so the result may hold a doubled backslash, which the file
+// system takes as one.
+std::u16string joinedPath(std::u16string_view folder, std::u16string_view name);
+
 // Names that a rename must refuse: empty, "." and "..", and those holding a
 // separator, which would move the entry into another folder.
 bool isUnsafeName(std::u16string_view name);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kEditorWindowId = 500;
 constexpr int kEditControlId = 502;
-// A command that no menu item sends any more; the editor still takes it.
+// An id that no menu sends; the editor takes it all the same.
 constexpr WORD kRetiredCommand = 32828;
 constexpr int kViewerTextBufferLength = 16385;
 constexpr RECT kHidden = {-1, -1, -1, -1};
@@ -38,7 +38,7 @@ LRESULT onEditorPaint(HWND window, ModeEditor* editor)
     return 0;
 }
 
-// Commands of menu 132 that do nothing yet, and the ids the editor takes
+// Commands of menu 132 that do nothing, and the ids the editor takes
 // without a menu item.
 bool isInertCommand(WORD command)
 {

@@ -35,3 +35,5 @@ struct HICON__ {
 
 // The QFont a handle stands for; the default font for null or a stock font.
 QFont fontOf(HGDIOBJ object);
+// The face and size of the controls' text: a face with Hangul.
+QFont interfaceFont();

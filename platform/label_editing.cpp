@@ -163,6 +163,14 @@ QTreeWidgetItem* ItemView::editedItem() const
     return delegate_->editor() ? itemFromIndex(delegate_->editedIndex()) : nullptr;
 }
 
+// While a layout is due, Qt only records each expansion.
+void ItemView::expandItems(const std::vector<QTreeWidgetItem*>& items)
+{
+    scheduleDelayedItemsLayout();
+    for (QTreeWidgetItem* item : items)
+        item->setExpanded(true);
+}
+
 bool ItemView::isTapOnSelectedLabel(const QModelIndex& index, const QPoint& position) const
 {
     return labelEditing_ && index.isValid() && index == currentIndex() && selectionModel()->isSelected(index) &&
@@ -174,7 +182,7 @@ void ItemView::mousePressEvent(QMouseEvent* event)
     pendingEditTimer_.stop();
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
-    const bool onSelected = event->button() == Qt::LeftButton && isTapOnSelectedLabel(index, position);
+    const bool onSelected = event->button() == Qt::LeftButton && hasFocus() && isTapOnSelectedLabel(index, position);
     tappedSelected_ = onSelected ? QPersistentModelIndex(index) : QPersistentModelIndex();
     QTreeWidget::mousePressEvent(event);
 }

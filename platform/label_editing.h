@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/window.h"
@@ -71,8 +72,9 @@ private:
 
 // The view of both controls. Besides Qt's own handling it knows the
 // gestures the controls report: a double tap, Enter, and for controls that
-// edit labels F2 and a tap on the item already selected, which opens the
-// editor once the double-tap interval has passed without a second tap.
+// edit labels F2 and a tap on the item already selected while the control
+// has the focus, which opens the editor once the double-tap interval has
+// passed without a second tap.
 class ItemView : public QTreeWidget {
 public:
     struct Handlers {
@@ -91,6 +93,8 @@ public:
     // Closes an open editor; it reports no text.
     void cancelLabelEdit();
     QTreeWidgetItem* editedItem() const;
+    // Expands the items with one layout of the view afterwards.
+    void expandItems(const std::vector<QTreeWidgetItem*>& items);
 
     using QTreeWidget::indexFromItem;
     using QTreeWidget::itemFromIndex;

@@ -39,7 +39,7 @@ public:
         : window_(window),
           style_(static_cast<DWORD>(create.style)),
           view_(window, {[this](QTreeWidgetItem* item) { postActivation(item); },
-                         [this] { postActivation(view_.currentItem()); },
+                         [this] { postActivation(selectedCurrentItem()); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
                              postLabelEditEnd(index, std::move(text));
                          }})
@@ -49,7 +49,7 @@ public:
         view_.setLabelEditing((style_ & LVS_EDITLABELS) != 0);
         view_.setSelectionMode((style_ & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                         : QAbstractItemView::ExtendedSelection);
-        QObject::connect(view_.selectionModel(), &QItemSelectionModel::selectionChanged,
+        QObject::connect(view_.selectionModel(), &QItemSelectionModel::selectionChanged, &view_,
                          [this](const QItemSelection& selected, const QItemSelection& deselected) {
                              onUserSelectionChange(selected, deselected);
                          });
@@ -81,6 +81,14 @@ private:
     QTreeWidgetItem* itemAt(int row) const
     {
         return row >= 0 && row < count() ? view_.topLevelItem(row) : nullptr;
+    }
+
+    // Enter activates the focused item only while it is selected: after a
+    // refill nothing is, and there is nothing to open.
+    QTreeWidgetItem* selectedCurrentItem() const
+    {
+        QTreeWidgetItem* item = view_.currentItem();
+        return item && item->isSelected() ? item : nullptr;
     }
 
     int rowOf(QTreeWidgetItem* item) const { return item ? view_.indexOfTopLevelItem(item) : -1; }

@@ -41,6 +41,7 @@ std::vector<LOGFONTW>& fontLog()
 }
 
 constexpr int kDefaultPixelSize = 16;
+constexpr int kInterfacePixelSize = 17;  // the controls' text on the 480-pixel screen
 
 QString defaultFace()
 {
@@ -149,6 +150,13 @@ int wrappedHeight(const QString& text, const QFont& font, int width, std::vector
 }
 
 }  // namespace
+
+QFont interfaceFont()
+{
+    QFont font(defaultFace());
+    font.setPixelSize(kInterfacePixelSize);
+    return font;
+}
 
 QFont fontOf(HGDIOBJ object)
 {

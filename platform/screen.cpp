@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/gdi_objects.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 
@@ -52,6 +53,7 @@ public:
         QPalette palette;
         palette.setColor(QPalette::Window, Qt::white);
         setPalette(palette);
+        setFont(interfaceFont());
         handledSize_ = size();
     }
 

@@ -75,6 +75,11 @@ void typeText(const std::u16string& text);
 // The stylus on a program window, in client coordinates.
 void stylus(HWND window, UINT message, int x, int y);
 
+// A tap (or a double tap) on an item of a tree-view or list-view control,
+// found by its labels from the top ("ROOT", "a", "n.txt"), as the user's
+// stylus would make it. False when there is no such item.
+bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubleTap);
+
 // The open modal dialog, if any, and its caption OK button or close.
 HWND openDialog();
 bool pressDialogOk();

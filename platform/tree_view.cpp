@@ -5,17 +5,26 @@
 // followed. The caret is Qt's current item, and the selection follows it.
 // TVI_SORT places an item before the first sibling whose label compares
 // greater (lstrcmpW); while every child of a parent was placed that way the
-// place is found by binary search, so filling a large tree stays fast.
+// place is found by binary search.
+//
+// A parent shows its children as soon as it has one, but Qt keeps a
+// persistent index for every expanded item and walks them all on each
+// insert before the end of a list. So the parents that got children are
+// expanded together, when the loop next runs or before any other message,
+// and filling a tree of a hundred thousand items stays fast.
 
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
+
+#include <QTimer>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/image_list.h"
 #include "platform/label_editing.h"
@@ -39,6 +48,7 @@ public:
     int image;
     int selectedImage;
     bool childrenInOrder = true;  // every child placed by TVI_SORT, and no label changed since
+    bool expansionPending = false;
 };
 
 TreeItem* treeItem(QTreeWidgetItem* item)
@@ -83,7 +93,10 @@ public:
         const auto style = static_cast<DWORD>(create.style);
         view_.setRootIsDecorated((style & TVS_LINESATROOT) != 0);
         view_.setLabelEditing((style & TVS_EDITLABELS) != 0);
-        QObject::connect(&view_, &QTreeWidget::currentItemChanged,
+        expansionTimer_.setSingleShot(true);
+        expansionTimer_.setInterval(0);
+        QObject::connect(&expansionTimer_, &QTimer::timeout, [this] { applyPendingExpansions(); });
+        QObject::connect(&view_, &QTreeWidget::currentItemChanged, &view_,
                          [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
                              onUserCaretChange(current, previous);
                          });
@@ -94,6 +107,8 @@ public:
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
         const auto handle = reinterpret_cast<HTREEITEM>(lParam);
+        if (message != TVM_INSERTITEMW)
+            applyPendingExpansions();
         switch (message) {
         case TVM_INSERTITEMW: return result(insertItem(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
         case TVM_DELETEITEM: return deleteItem(handle);
@@ -147,9 +162,32 @@ private:
         TreeItem* inserted = item.release();
         parent->insertChild(position, inserted);
         live_.insert(handleOf(inserted));
-        if (parent != view_.invisibleRootItem() && !parent->isExpanded())
-            parent->setExpanded(true);
+        if (parent != view_.invisibleRootItem())
+            expandLater(treeItem(parent));
         return handleOf(inserted);
+    }
+
+    void expandLater(TreeItem* parent)
+    {
+        if (parent->expansionPending || parent->isExpanded())
+            return;
+        parent->expansionPending = true;
+        pendingExpansions_.push_back(handleOf(parent));
+        expansionTimer_.start();
+    }
+
+    void applyPendingExpansions()
+    {
+        if (pendingExpansions_.empty())
+            return;
+        std::vector<QTreeWidgetItem*> items;
+        for (HTREEITEM handle : std::exchange(pendingExpansions_, {})) {
+            if (TreeItem* item = itemOf(handle)) {
+                item->expansionPending = false;
+                items.push_back(item);
+            }
+        }
+        view_.expandItems(items);
     }
 
     int positionFor(QTreeWidgetItem* parent, HTREEITEM after, const QString& label)
@@ -416,6 +454,8 @@ private:
     bool quiet_ = false;  // the program changes the caret: Qt's signals report nothing
     HIMAGELIST imageList_ = nullptr;
     std::map<std::pair<int, int>, QIcon> icons_;
+    std::vector<HTREEITEM> pendingExpansions_;
+    QTimer expansionTimer_;
     platform::ItemView view_;
 };
 

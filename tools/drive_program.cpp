@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -17,7 +19,7 @@ namespace {
 
 using namespace platform::testing;
 
-std::string quoted(std::u16string_view text)
+std::string quotedText(std::u16string_view text)
 {
     std::string out = "\"";
     for (char c : Utf16ToUtf8(text)) {
@@ -64,7 +66,7 @@ std::function<std::string(const Settings&)> number(T Settings::*member)
 template <std::size_t N>
 std::function<std::string(const Settings&)> text(WCHAR (Settings::*member)[N])
 {
-    return [member](const Settings& s) { return quoted(s.*member); };
+    return [member](const Settings& s) { return quotedText(s.*member); };
 }
 
 const std::vector<SettingField>& settingFields()
@@ -142,7 +144,7 @@ std::string printSetting(const std::u16string& key)
 {
     std::string line = "setting " + Utf16ToUtf8(key) + " int=" + std::to_string(settingsRecord.getInt(key.c_str()));
     LPCWSTR value = settingsRecord.getString(key.c_str());
-    line += " string=" + (value ? quoted(value) : std::string("null"));
+    line += " string=" + (value ? quotedText(value) : std::string("null"));
     std::string field = "-";
     for (const SettingField& known : settingFields()) {
         if (sameKey(known.key, key))
@@ -164,6 +166,13 @@ std::string focusName(HWND focus)
 {
     if (focus == nullptr)
         return "other";
+    if (focus == browserMode.tree.window)
+        return "tree";
+    if (focus == browserMode.list.window)
+        return "list";
+    if (className(focus) == u"edit" && (GetParent(focus) == browserMode.tree.window ||
+                                        GetParent(focus) == browserMode.list.window))
+        return "label";
     if (focus == browserMode.viewer.window || focus == editorMode.viewer.window)
         return "viewer";
     if (focus == editorMode.editWindow)
@@ -177,7 +186,7 @@ std::string printMessages()
 {
     std::string out;
     for (const ShownMessageBox& box : shownMessageBoxes())
-        out += "message " + quoted(box.caption) + " " + quoted(box.text) + " answer=" + answerName(box.answer) + "\n";
+        out += "message " + quotedText(box.caption) + " " + quotedText(box.text) + " answer=" + answerName(box.answer) + "\n";
     return out;
 }
 
@@ -188,7 +197,7 @@ std::string printDialog()
         return "dialog none\n";
     WCHAR caption[256];
     GetWindowTextW(dialog, caption, 256);
-    return "dialog " + quoted(caption) + "\n";
+    return "dialog " + quotedText(caption) + "\n";
 }
 
 std::string windowLine(const char* name, HWND window)
@@ -203,6 +212,8 @@ std::string printRects()
     out += "list " + rectText(browserMode.listRect) + "\n";
     out += "preview " + rectText(browserMode.previewRect) + "\n";
     out += windowLine("browser", browserMode.window);
+    out += windowLine("tree", browserMode.tree.window);
+    out += windowLine("list", browserMode.list.window);
     out += windowLine("browser-viewer", browserMode.viewer.window);
     out += windowLine("editor", editorMode.window);
     out += windowLine("edit", editorMode.editWindow);
@@ -295,7 +306,7 @@ std::string printViewer()
     for (const RecordedCall& call : dc.drawCalls()) {
         out += "draw x=" + std::to_string(call.rect.left) + " y=" + std::to_string(call.rect.top) +
                " font=" + fontName(call.font, fonts) + " format=" +
-               ((call.format & DT_WORDBREAK) ? "wordbreak " : "0 ") + quoted(call.text) + "\n";
+               ((call.format & DT_WORDBREAK) ? "wordbreak " : "0 ") + quotedText(call.text) + "\n";
     }
     return out;
 }
@@ -305,7 +316,7 @@ std::string printEdit()
     const int length = GetWindowTextLengthW(editorMode.editWindow);
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(editorMode.editWindow, text.data(), length + 1)));
-    return "edit " + quoted(text) + "\n";
+    return "edit " + quotedText(text) + "\n";
 }
 
 std::string printClipboard()
@@ -313,9 +324,105 @@ std::string printClipboard()
     if (!OpenClipboard(nullptr))
         return "clipboard none\n";
     const auto* data = static_cast<const WCHAR*>(GetClipboardData(CF_TEXT));
-    const std::string line = data ? "clipboard " + quoted(data) + "\n" : "clipboard none\n";
+    const std::string line = data ? "clipboard " + quotedText(data) + "\n" : "clipboard none\n";
     CloseClipboard();
     return line;
+}
+
+std::u16string itemLabel(HWND tree, HTREEITEM item, LPARAM* data)
+{
+    WCHAR text[1024] = {};
+    TVITEMW query;
+    query.mask = TVIF_TEXT | TVIF_PARAM | TVIF_HANDLE;
+    query.hItem = item;
+    query.pszText = text;
+    query.cchTextMax = 1024;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    *data = query.lParam;
+    return text;
+}
+
+void printTreeLevel(HWND tree, HTREEITEM first, int level, HTREEITEM caret, std::string* out)
+{
+    for (HTREEITEM item = first; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        LPARAM data = 0;
+        const std::u16string label = itemLabel(tree, item, &data);
+        const bool note = HIWORD(static_cast<DWORD>(data)) == 1;
+        *out += std::string(static_cast<std::size_t>(level) * 2, ' ') + (note ? "note " : "folder ") + quotedText(label) +
+                (item == caret ? " selected\n" : "\n");
+        const auto child = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        printTreeLevel(tree, child, level + 1, caret, out);
+    }
+}
+
+std::string printTree()
+{
+    HWND tree = browserMode.tree.window;
+    const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    const auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    std::string out;
+    printTreeLevel(tree, root, 0, caret, &out);
+    return out;
+}
+
+std::u16string listItemText(HWND list, int index)
+{
+    WCHAR text[1024] = {};
+    LVITEMW item;
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 1024;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+std::string printList()
+{
+    HWND list = browserMode.list.window;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    const int selected = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "item " + quotedText(listItemText(list, i)) + (i == selected ? " selected\n" : "\n");
+    return out;
+}
+
+// Every entry below the root folder, sorted by path; links are not followed.
+std::string printFiles()
+{
+    namespace fs = std::filesystem;
+    const fs::path root(NativePath(settingsRecord.defaultFile));
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), root).generic_string();
+        const fs::file_status status = it->symlink_status();
+        if (fs::is_directory(status))
+            entries.emplace_back(relative, "folder " + quotedText(Utf8ToUtf16(relative)));
+        else
+            entries.emplace_back(relative, "file " + quotedText(Utf8ToUtf16(relative)) + " " +
+                                               std::to_string(fs::is_regular_file(status) ? it->file_size() : 0));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const auto& entry : entries)
+        out += entry.second + "\n";
+    return out;
+}
+
+std::vector<std::u16string> labelsOf(const std::u16string& path)
+{
+    std::vector<std::u16string> labels;
+    std::size_t start = 0;
+    for (std::size_t slash = path.find(u'/'); ; slash = path.find(u'/', start)) {
+        labels.push_back(path.substr(start, slash == std::u16string::npos ? std::u16string::npos : slash - start));
+        if (slash == std::u16string::npos)
+            return labels;
+        start = slash + 1;
+    }
 }
 
 }  // namespace
@@ -348,6 +455,8 @@ std::string focusPane(const std::string& name)
     static const std::map<std::string, std::function<HWND()>> panes = {
         {"viewer", [] { return shownViewerWindow(); }},
         {"edit", [] { return editorMode.editWindow; }},
+        {"tree", [] { return browserMode.tree.window; }},
+        {"list", [] { return browserMode.list.window; }},
         {"main", [] { return FindWindowW(u"PAGELARK", u"Pagelark"); }},
     };
     const auto found = panes.find(name);
@@ -375,9 +484,19 @@ std::string openNote(const std::u16string& path)
     return {};
 }
 
-std::string selectItem(const std::string&, const std::u16string&, bool)
+std::string selectItem(const std::string& control, const std::u16string& path, bool activate)
 {
-    return "select and activate are not available yet";
+    HWND window = nullptr;
+    if (control == "tree")
+        window = browserMode.tree.window;
+    else if (control == "list")
+        window = browserMode.list.window;
+    else
+        return "select|activate tree|list \"PATH\"";
+    const std::vector<std::u16string> labels = control == "tree" ? labelsOf(path) : std::vector<std::u16string>{path};
+    if (!tapItem(window, labels, activate))
+        return "no item \"" + Utf16ToUtf8(path) + "\"";
+    return {};
 }
 
 std::string putOnClipboard(const std::u16string& text)
@@ -416,6 +535,12 @@ std::string printState(const std::string& what, const std::u16string& argument, 
         *out = std::string("dirty ") + (editorMode.dirty ? "true" : "false") + "\n";
     else if (what == "clipboard")
         *out = printClipboard();
+    else if (what == "tree")
+        *out = printTree();
+    else if (what == "list")
+        *out = printList();
+    else if (what == "files")
+        *out = printFiles();
     else if (what == "rects")
         *out = printRects();
     else

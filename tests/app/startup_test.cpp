@@ -87,9 +87,13 @@ TEST_P(ExitPath, EndsTheProgramWithZero)
 }
 
 // Ctrl+Q, the menu's "Exit", the desktop window's close button.
-INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2), [](const testing::TestParamInfo<int>& info) {
-    return std::vector<std::string>{"ControlQ", "MenuExit", "CloseButton"}[static_cast<std::size_t>(info.param)];
-});
+std::string exitPathName(const testing::TestParamInfo<int>& info)
+{
+    const char* names[] = {"ControlQ", "MenuExit", "CloseButton"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2), exitPathName);
 
 TEST(StartUp, ControlAOpensTheAboutBoxOnlyWhileTheMainWindowHasTheFocus)
 {
@@ -150,6 +154,11 @@ struct StartModeCase {
 
 class StartMode : public testing::TestWithParam<StartModeCase> {};
 
+std::string startModeName(const testing::TestParamInfo<StartModeCase>& info)
+{
+    return info.param.name;
+}
+
 TEST_P(StartMode, ShowsTheNamedModeWithItsBar)
 {
     const StartModeCase& c = GetParam();
@@ -180,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(StartUp, StartMode,
                                          StartModeCase{"Browser", "init.mode = browser", false},
                                          StartModeCase{"CapitalB", "init.mode = Browser", false},
                                          StartModeCase{"Absent", "", false}),
-                         [](const testing::TestParamInfo<StartModeCase>& info) { return info.param.name; });
+                         startModeName);
 
 TEST(StartUp, SecondSettingsFileIsNotOpenedWhenTheFirstLoads)
 {

@@ -150,6 +150,7 @@ TEST(BrowserCommands, TakesItsMenusCommandsAndLeavesTheRestToTheMainWindow)
     Snapshot after;
     std::vector<LRESULT> results;
     program.run({
+        [] { tapTreeItem(u"ROOT/a"); },
         [] { tapListItem(u"n.txt"); },
         [&] {
             before = snapshot(program);
@@ -190,6 +191,7 @@ TEST(BrowserCommands, WithNoFolderSelectedNothingIsCreatedDeletedOrRenamed)
         },
         [&] {
             ASSERT_EQ(browserMode.tree.selectedItem(), nullptr);
+            EXPECT_EQ(listNames(), Lines{});
             fs::create_directories(program.folder() / "notes");
             program.writeFile("notes/b.txt", "B");
             clearShownMessageBoxes();
@@ -258,6 +260,7 @@ TEST(UnsafeInput, TreeRenamesToNamesThatLeaveTheFolderAreRefused)
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"folder \"a\"", "file \"a/n.txt\""}));
     EXPECT_FALSE(fs::exists(program.folder() / "b"));
     EXPECT_FALSE(fs::exists(program.folder() / "n.txt"));
+    EXPECT_FALSE(fs::exists(program.folder() / "a.txt"));
 }
 
 TEST(UnsafeInput, ListRenamesToNamesThatLeaveTheFolderAreRefused)
@@ -281,6 +284,7 @@ TEST(UnsafeInput, ListRenamesToNamesThatLeaveTheFolderAreRefused)
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"folder \"a\"", "file \"a/n.txt\""}));
     EXPECT_FALSE(fs::exists(program.folder() / "b"));
     EXPECT_FALSE(fs::exists(program.folder() / "n.txt"));
+    EXPECT_FALSE(fs::exists(program.folder() / "a.txt"));
 }
 
 // Links are walked as files: the tree does not descend through one, and

@@ -1,8 +1,5 @@
 #include "tests/browser/browser_fixture.h"
 
-#include <QAbstractItemView>
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +8,6 @@
 
 #include "app/modes.h"
 #include "platform/testing.h"
-#include "platform/window_object.h"
 #include "resources/resource_ids.h"
 #include "tests/support/program_run.h"
 
@@ -20,62 +16,24 @@ using namespace platform::testing;
 
 namespace {
 
-QAbstractItemView* itemViewOf(HWND control)
+std::vector<std::u16string> labelsOf(const std::u16string& path)
 {
-    QWidget* widget = platform::clientWidgetOf(control);
-    if (widget == nullptr)
-        return nullptr;
-    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
-        return view;
-    return widget->findChild<QAbstractItemView*>();
-}
-
-QModelIndex childNamed(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text)
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (index.data(Qt::DisplayRole).toString() == text)
-            return index;
+    std::vector<std::u16string> labels;
+    std::size_t start = 0;
+    for (std::size_t slash = path.find(u'/'); slash != std::u16string::npos; slash = path.find(u'/', start)) {
+        labels.push_back(path.substr(start, slash - start));
+        start = slash + 1;
     }
-    return {};
+    labels.push_back(path.substr(start));
+    return labels;
 }
 
-QModelIndex treeIndex(QAbstractItemView& view, const std::u16string& labels)
+// A stylus tap on a control gives it the focus before it selects.
+void tap(HWND control, const std::u16string& labels, bool twice)
 {
-    QModelIndex index;
-    for (const QString& label : QString::fromStdU16String(labels).split(u'/')) {
-        index = childNamed(*view.model(), index, label);
-        if (!index.isValid())
-            break;
-    }
-    return index;
-}
-
-void tap(HWND control, const QModelIndex& index, bool twice)
-{
-    QAbstractItemView* view = itemViewOf(control);
-    ASSERT_TRUE(index.isValid());
-    view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
-    if (twice)
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    SetFocus(control);
+    EXPECT_TRUE(tapItem(control, labelsOf(labels), twice)) << utf8(labels);
     runUntilIdle();
-}
-
-void tapTree(const std::u16string& labels, bool twice)
-{
-    QAbstractItemView* view = itemViewOf(browserMode.tree.window);
-    ASSERT_NE(view, nullptr);
-    tap(browserMode.tree.window, treeIndex(*view, labels), twice);
-}
-
-void tapList(const std::u16string& name, bool twice)
-{
-    QAbstractItemView* view = itemViewOf(browserMode.list.window);
-    ASSERT_NE(view, nullptr);
-    tap(browserMode.list.window, childNamed(*view->model(), {}, QString::fromStdU16String(name)), twice);
 }
 
 void appendTreeLines(HTREEITEM item, int depth, HTREEITEM caret, std::vector<std::string>& lines)
@@ -142,7 +100,7 @@ std::vector<std::string> entriesBelow(const fs::path& root)
     std::vector<std::pair<std::string, std::string>> entries;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator(); ++it) {
-        const std::u8string relative = fs::relative(it->path(), root).u8string();
+        const std::u8string relative = it->path().lexically_relative(root).u8string();
         const std::string path(relative.begin(), relative.end());
         const char* kind = it->is_symlink() ? "link" : it->is_directory() ? "folder" : "file";
         entries.emplace_back(path, std::string(kind) + " \"" + path + "\"");
@@ -175,22 +133,22 @@ std::u16string selectedTreeLabel()
 
 void tapTreeItem(const std::u16string& labels)
 {
-    tapTree(labels, false);
+    tap(browserMode.tree.window, labels, false);
 }
 
 void doubleTapTreeItem(const std::u16string& labels)
 {
-    tapTree(labels, true);
+    tap(browserMode.tree.window, labels, true);
 }
 
 void tapListItem(const std::u16string& name)
 {
-    tapList(name, false);
+    tap(browserMode.list.window, name, false);
 }
 
 void doubleTapListItem(const std::u16string& name)
 {
-    tapList(name, true);
+    tap(browserMode.list.window, name, true);
 }
 
 void typeLabel(const std::u16string& text)

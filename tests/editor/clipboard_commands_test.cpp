@@ -40,7 +40,7 @@ protected:
             command(IDM_EDITOR_SMART);
             SetWindowTextW(editorMode.editWindow, text.c_str());
             step();
-            editorMode.dirty = false;
+            forgetChanges();
         }});
         EXPECT_EQ(program_.stepsRun(), 1u);
     }

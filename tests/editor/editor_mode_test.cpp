@@ -130,8 +130,9 @@ TEST(EditorMode, SwitchingShowsUnsavedEditsAndReadsNoFile)
                      EXPECT_EQ(editText(), u"new = Title =\r\nbody\r\n");
                      EXPECT_EQ(openedPaths().size(), openedAfterLoad);
                      EXPECT_TRUE(editorMode.dirty);
+                     EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "= Title =\nbody\n");
+                     forgetChanges();
                  }});
-    EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "= Title =\nbody\n");
 }
 
 TEST(EditorMode, ResizeLaysOutTheEditControlWhileTheOutlineStays)
@@ -242,8 +243,7 @@ TEST_P(LeavingADirtyNote, AsksOnceAndFollowsTheAnswer)
                      EXPECT_EQ(editorMode.dirty, !c.saved);
                      EXPECT_EQ(editText(), u"new old\r\n") << "the text stays until the next load";
                      EXPECT_EQ(bytesOf(note), c.saved ? "new old\n" : "old\n");
-                     // Let the run end without a question about the note.
-                     editorMode.dirty = false;
+                     forgetChanges();
                  }});
     EXPECT_EQ(probed, !c.ends);
     ASSERT_GE(messageBoxCount(), 1u);
@@ -324,7 +324,7 @@ TEST_P(MayQuit, AsksOnlyForADirtyNoteInTheEditor)
                          EXPECT_TRUE(editorMode.mayQuit());
                          EXPECT_EQ(messageBoxCount(), c.answer != 0 ? 1u : 0u) << "asked twice";
                      }
-                     editorMode.dirty = false;
+                     forgetChanges();
                  }});
 }
 
@@ -349,7 +349,7 @@ TEST(EditorMode, MayQuitStaysWhenTheAnsweredSaveFails)
                      ASSERT_EQ(messageBoxCount(), 2u);
                      EXPECT_EQ(lastMessageBox()->caption, u"Error");
                      EXPECT_TRUE(editorMode.dirty);
-                     editorMode.dirty = false;
+                     forgetChanges();
                  }});
 }
 

@@ -109,6 +109,13 @@ inline std::map<std::string, std::string> treeOf(const fs::path& folder)
     return entries;
 }
 
+// The end of a run closes the main window, which asks about a dirty note;
+// a test that has seen what it needs lets the run end without the question.
+inline void forgetChanges()
+{
+    editorMode.dirty = false;
+}
+
 inline std::size_t messageBoxCount()
 {
     return platform::testing::shownMessageBoxes().size();

@@ -170,6 +170,7 @@ TEST_P(RefusedFirstLine, WritesNothingAndTellsTheUser)
 {
     ProgramRun program(editorSettings());
     program.writeFile("notes/sub/keep.txt", "keep\n");
+    program.writeFile("notes/a/keep.txt", "keep\n");
     program.writeFile("x", "outside\n");
     const std::map<std::string, std::string> before = treeOf(program.folder());
     program.run({[&] {
@@ -180,7 +181,7 @@ TEST_P(RefusedFirstLine, WritesNothingAndTellsTheUser)
         EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONERROR);
         EXPECT_EQ(lastMessageBox()->text, u"Can not save file");
         EXPECT_TRUE(editorMode.dirty);
-        editorMode.dirty = false;
+        forgetChanges();
     }});
     EXPECT_EQ(treeOf(program.folder()), before);
 }
@@ -200,7 +201,7 @@ TEST(NoteFiles, NoFileAndNoFirstLineNamingWritesNothing)
         ASSERT_EQ(messageBoxCount(), 1u);
         EXPECT_EQ(lastMessageBox()->caption, u"Error");
         EXPECT_TRUE(editorMode.dirty);
-        editorMode.dirty = false;
+        forgetChanges();
     }});
     EXPECT_EQ(treeOf(program.folder()), before);
 }
@@ -267,7 +268,7 @@ protected:
                          EXPECT_EQ(currentMode, &editorMode);
                          EXPECT_NE(mainWindow(), nullptr);
                          EXPECT_EQ(treeOf(program.folder()), before);
-                         editorMode.dirty = false;
+                         forgetChanges();
                      }});
         EXPECT_EQ(program.stepsRun(), 4u);
     }
@@ -314,7 +315,10 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
     program.writeFile("notes/a.txt", "old\n");
     int status = -1;
     program.run({[&] { openNoteInEditor(kNote); },
-                 [&] { typeAtStart(std::u16string(8000, u'n')); },
+                 [&] {
+                     SetWindowTextW(editorMode.editWindow, std::u16string(8000, u'n').c_str());
+                     typeAtStart(u"more ");
+                 },
                  [&] {
                      ASSERT_TRUE(editorMode.dirty);
                      const pid_t child = fork();
@@ -330,7 +334,7 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
                          _exit(kept ? 0 : 1);
                      }
                      ASSERT_EQ(waitpid(child, &status, 0), child);
-                     editorMode.dirty = false;
+                     forgetChanges();
                  }});
     ASSERT_TRUE(WIFEXITED(status)) << "the saving process ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported, or the editor went on";
@@ -365,7 +369,14 @@ TEST_P(TooLongNote, IsShownButNeverSaved)
                      for (int line = 0; line < 200; ++line)
                          loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
                      EXPECT_EQ(viewerText(), loaded.substr(0, 16384));
-                     editorMode.dirty = true;
+                     command(IDM_EDITOR_SMART);
+                     select(0, 0);
+                     pressKey(VK_DELETE);
+                 },
+                 [&] {
+                     // What the editor holds would now fit; the file still does not.
+                     ASSERT_TRUE(editorMode.dirty);
+                     ASSERT_LE(GetWindowTextLengthW(editorMode.editWindow), 16383);
                      if (c.answer != 0)
                          queueAnswer(c.answer);
                      command(c.command);
@@ -376,9 +387,9 @@ TEST_P(TooLongNote, IsShownButNeverSaved)
                      EXPECT_EQ(lastMessageBox()->text, u"Can not save file: the note is too long to edit");
                      EXPECT_TRUE(editorMode.dirty);
                      EXPECT_EQ(currentMode, &editorMode);
-                     editorMode.dirty = false;
+                     forgetChanges();
                  }});
-    EXPECT_EQ(program.stepsRun(), 2u);
+    EXPECT_EQ(program.stepsRun(), 3u);
     EXPECT_EQ(bytesOf(note), content);
     EXPECT_EQ(inodeOf(note), inode);
 }

@@ -26,6 +26,7 @@ namespace {
 constexpr int kTreeId = 503;
 constexpr LPCWSTR kParentClass = u"TreeViewTestParent";
 constexpr UINT kSelectedState = 0x0002;
+constexpr UINT kExpandedState = 0x0020;
 
 // What the parent was told, with what it could read from the tree while
 // the notification was being handled.
@@ -48,6 +49,38 @@ std::ostream& operator<<(std::ostream& out, const Notification& n)
                << n.newParam << " selected " << n.newSelected << " text " << n.hasText << " \""
                << Utf16ToUtf8(n.text) << "\" caret " << n.caretDuring << " label \"" << Utf16ToUtf8(n.labelDuring)
                << "\"";
+}
+
+// Expected records.
+Notification selectionChange(HTREEITEM old, HTREEITEM now, LPARAM param)
+{
+    Notification n;
+    n.code = TVN_SELCHANGEDW;
+    n.oldItem = old;
+    n.newItem = now;
+    n.newParam = param;
+    n.newSelected = true;
+    n.caretDuring = now;
+    return n;
+}
+
+Notification plain(UINT code, HTREEITEM caret)
+{
+    Notification n;
+    n.code = code;
+    n.caretDuring = caret;
+    return n;
+}
+
+// A label edit of the caret item, ended with the text or with none.
+Notification editEnd(HTREEITEM item, const std::u16string& label, const char16_t* text = nullptr)
+{
+    Notification n = plain(TVN_ENDLABELEDITW, item);
+    n.newItem = item;
+    n.hasText = text != nullptr;
+    n.text = text ? text : u"";
+    n.labelDuring = label;
+    return n;
 }
 
 std::vector<Notification>& notifications()
@@ -164,6 +197,15 @@ protected:
         return labels;
     }
 
+    UINT stateOf(HTREEITEM item) const
+    {
+        TVITEMW request;
+        request.mask = TVIF_STATE;
+        request.hItem = item;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+        return request.state;
+    }
+
     LRESULT select(HTREEITEM item)
     {
         return SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
@@ -224,8 +266,8 @@ TEST_F(TreeViewTest, SortedInsertAmongUnsortedSiblingsGoesBeforeTheFirstGreater)
     insert(u"m", folder, TVI_SORT);
     insert(u"a.pk", folder, TVI_LAST);
     insert(u"b.txt", folder, TVI_LAST);
-    insert(u"first", folder, TVI_FIRST);
     insert(u"n", folder, TVI_SORT);
+    insert(u"first", folder, TVI_FIRST);
     EXPECT_EQ(childLabels(folder),
               (std::vector<std::u16string>{u"first", u"m", u"n", u"z", u"a.pk", u"b.txt"}));
 }
@@ -233,18 +275,26 @@ TEST_F(TreeViewTest, SortedInsertAmongUnsortedSiblingsGoesBeforeTheFirstGreater)
 TEST_F(TreeViewTest, WalksTheItemsByRelation)
 {
     struct Case {
+        const char* name;
         WPARAM relation;
         HTREEITEM from;
         HTREEITEM expected;
     };
     const Case cases[] = {
-        {TVGN_ROOT, nullptr, root_}, {TVGN_CHILD, root_, a_},     {TVGN_NEXT, a_, b_},
-        {TVGN_NEXT, b_, nullptr},    {TVGN_PREVIOUS, b_, a_},     {TVGN_PREVIOUS, a_, nullptr},
-        {TVGN_PARENT, note_, a_},    {TVGN_PARENT, root_, nullptr}, {TVGN_CHILD, note_, nullptr},
-        {TVGN_CARET, nullptr, nullptr},
+        {"root", TVGN_ROOT, nullptr, root_},
+        {"first child", TVGN_CHILD, root_, a_},
+        {"next sibling", TVGN_NEXT, a_, b_},
+        {"after the last", TVGN_NEXT, b_, nullptr},
+        {"previous sibling", TVGN_PREVIOUS, b_, a_},
+        {"before the first", TVGN_PREVIOUS, a_, nullptr},
+        {"parent", TVGN_PARENT, note_, a_},
+        {"parent of the top", TVGN_PARENT, root_, nullptr},
+        {"child of a leaf", TVGN_CHILD, note_, nullptr},
+        {"caret before any selection", TVGN_CARET, nullptr, nullptr},
+        {"child of no item", TVGN_CHILD, TVI_ROOT, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(next(c.relation, c.from), c.expected) << "relation " << c.relation << " from " << labelOf(tree_, c.from).size();
+        EXPECT_EQ(next(c.relation, c.from), c.expected) << c.name;
 }
 
 TEST_F(TreeViewTest, ReadsTextDataAndCountBack)
@@ -274,19 +324,27 @@ TEST_F(TreeViewTest, SetItemChangesTheLabel)
     EXPECT_EQ(labelOf(tree_, a_), u"renamed");
 }
 
-TEST_F(TreeViewTest, InsertedItemsShowTheirChildren)
+// Read at once after the inserts, before the loop runs, and as Qt shows it.
+TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
 {
-    EXPECT_TRUE(widgetItem(u"ROOT")->isExpanded());
-    EXPECT_TRUE(widgetItem(u"a")->isExpanded());
-    SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(a_));
-    EXPECT_FALSE(widgetItem(u"a")->isExpanded());
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    const HTREEITEM inner = insert(u"g", folder, TVI_SORT);
+    insert(u"h", inner, TVI_SORT);
+    EXPECT_EQ(stateOf(folder) & kExpandedState, kExpandedState);
+    EXPECT_EQ(stateOf(inner) & kExpandedState, kExpandedState);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(widgetItem(u"g")->isExpanded());
+
+    SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inner));
+    EXPECT_EQ(stateOf(inner) & kExpandedState, 0u);
+    EXPECT_FALSE(widgetItem(u"g")->isExpanded());
 }
 
 TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
 {
     ASSERT_TRUE(select(a_));
     const std::vector<Notification> expected = {
-        {.code = TVN_SELCHANGEDW, .newItem = a_, .newParam = 0x00000002, .newSelected = true, .caretDuring = a_},
+        selectionChange(nullptr, a_, 0x00000002),
     };
     EXPECT_EQ(notifications(), expected);
 
@@ -294,8 +352,7 @@ TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
     ASSERT_TRUE(select(note_));
     ASSERT_TRUE(select(note_));
     const std::vector<Notification> second = {
-        {.code = TVN_SELCHANGEDW, .oldItem = a_, .newItem = note_, .newParam = 0x00010003, .newSelected = true,
-         .caretDuring = note_},
+        selectionChange(a_, note_, 0x00010003),
     };
     EXPECT_EQ(notifications(), second);
 }
@@ -319,7 +376,7 @@ TEST_F(TreeViewTest, DeletingTheSelectedFolderReportsNothingAndLeavesNoCaret)
 
     select(root_);
     const std::vector<Notification> expected = {
-        {.code = TVN_SELCHANGEDW, .newItem = root_, .newParam = 0x00000001, .newSelected = true, .caretDuring = root_},
+        selectionChange(nullptr, root_, 0x00000001),
     };
     EXPECT_EQ(notifications(), expected);
 }
@@ -332,8 +389,7 @@ TEST_F(TreeViewTest, TapSelectsThroughTheLoop)
     EXPECT_TRUE(notifications().empty());
     platform::testing::runUntilIdle();
     const std::vector<Notification> expected = {
-        {.code = TVN_SELCHANGEDW, .oldItem = a_, .newItem = b_, .newParam = 0x00000002, .newSelected = true,
-         .caretDuring = b_},
+        selectionChange(a_, b_, 0x00000002),
     };
     EXPECT_EQ(notifications(), expected);
 }
@@ -342,8 +398,8 @@ TEST_F(TreeViewTest, DoubleTapSelectsThenReportsTheDoubleTap)
 {
     doubleTap(u"n.txt");
     const std::vector<Notification> expected = {
-        {.code = TVN_SELCHANGEDW, .newItem = note_, .newParam = 0x00010003, .newSelected = true, .caretDuring = note_},
-        {.code = NM_DBLCLK, .caretDuring = note_},
+        selectionChange(nullptr, note_, 0x00010003),
+        plain(NM_DBLCLK, note_),
     };
     EXPECT_EQ(notifications(), expected);
 }
@@ -354,7 +410,7 @@ TEST_F(TreeViewTest, EnterIsReported)
     SetFocus(tree_);
     settle();
     press(VK_RETURN);
-    const std::vector<Notification> expected = {{.code = NM_RETURN, .caretDuring = note_}};
+    const std::vector<Notification> expected = {plain(NM_RETURN, note_)};
     EXPECT_EQ(notifications(), expected);
 }
 
@@ -396,8 +452,7 @@ TEST_F(TreeLabelEditTest, EnterReportsTheTypedTextAndLeavesTheLabel)
     platform::testing::typeText(u"새 이름");
     press(VK_RETURN);
     const std::vector<Notification> expected = {
-        {.code = TVN_ENDLABELEDITW, .newItem = a_, .hasText = true, .text = u"새 이름", .caretDuring = a_,
-         .labelDuring = u"a"},
+        editEnd(a_, u"a", u"새 이름"),
     };
     EXPECT_EQ(notifications(), expected);
     EXPECT_EQ(labelOf(tree_, a_), u"a");
@@ -411,7 +466,7 @@ TEST_F(TreeLabelEditTest, EscapeReportsNoText)
     platform::testing::typeText(u"x");
     press(VK_ESCAPE);
     const std::vector<Notification> expected = {
-        {.code = TVN_ENDLABELEDITW, .newItem = a_, .caretDuring = a_, .labelDuring = u"a"},
+        editEnd(a_, u"a"),
     };
     EXPECT_EQ(notifications(), expected);
     EXPECT_EQ(GetFocus(), tree_);
@@ -426,7 +481,7 @@ TEST_F(TreeLabelEditTest, LosingTheFocusCancels)
     SetFocus(other);
     platform::testing::runUntilIdle();
     const std::vector<Notification> expected = {
-        {.code = TVN_ENDLABELEDITW, .newItem = a_, .caretDuring = a_, .labelDuring = u"a"},
+        editEnd(a_, u"a"),
     };
     EXPECT_EQ(notifications(), expected);
     EXPECT_FALSE(IsWindow(editor));
@@ -446,6 +501,38 @@ TEST_F(TreeLabelEditTest, TheProgramOpensTheEditorOnAnyItem)
     EXPECT_EQ(notifications()[0].newItem, b_);
     EXPECT_EQ(notifications()[0].text, u"c");
     EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
+}
+
+// New folder in a layout without the tree opens the editor all the same:
+// the keys reach it through the platform's focus.
+TEST_F(TreeLabelEditTest, AHiddenTreesEditorTakesTheKeys)
+{
+    ShowWindow(tree_, SW_HIDE);
+    const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a_)));
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    EXPECT_EQ(GetFocus(), editor);
+    platform::testing::typeText(u"new");
+    press(VK_RETURN);
+    ASSERT_EQ(notifications().size(), 1u);
+    EXPECT_EQ(notifications()[0].newItem, a_);
+    EXPECT_EQ(notifications()[0].text, u"new");
+    EXPECT_FALSE(IsWindow(editor));
+}
+
+// A tap on the selected item of a tree without the focus only gives it the
+// focus.
+TEST_F(TreeLabelEditTest, TapOnTheSelectedItemOfAnUnfocusedTreeOpensNoEditor)
+{
+    select(a_);
+    const HWND other = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, parent_,
+                                       reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    SetFocus(other);
+    settle();
+    tap(u"a");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(GetFocus(), tree_);
+    EXPECT_TRUE(notifications().empty());
 }
 
 TEST_F(TreeLabelEditTest, DeletingTheEditedItemCancelsTheEdit)
@@ -472,6 +559,21 @@ TEST_F(TreeLabelEditTest, TapOnTheSelectedItemOpensTheEditor)
     EXPECT_TRUE(QTest::qWaitFor([this] { return isEditorOf(GetFocus(), tree_); }));
 }
 
+// The first tap of a double tap on the selected item must not open the
+// editor: the double tap opens notes.
+TEST_F(TreeLabelEditTest, DoubleTapOnTheSelectedItemOpensNoEditor)
+{
+    select(note_);
+    SetFocus(tree_);
+    settle();
+    doubleTap(u"n.txt");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {plain(NM_DBLCLK, note_)};
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(GetFocus(), tree_);
+}
+
 TEST(ImageList, HoldsCopiesOfTheBitmapsAdded)
 {
     HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
@@ -492,8 +594,8 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
     HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::green);
-    const PlatformBitmap bitmap(picture);
-    ImageList_Add(list, const_cast<PlatformBitmap*>(&bitmap), nullptr);
+    PlatformBitmap bitmap(picture);
+    ImageList_Add(list, &bitmap, nullptr);
     EXPECT_EQ(SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list)), 0);
 
     std::u16string label = u"pictured";
@@ -516,3 +618,22 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
 }
 
 }  // namespace
+namespace {
+TEST_F(TreeLabelEditTest, ZZDebug)
+{
+    ShowWindow(tree_, SW_HIDE);
+    const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a_)));
+    platform::testing::typeText(u"new");
+    press(VK_RETURN);
+    for (auto& n : notifications()) std::cerr << n << "\n";
+    std::cerr << "editor " << editor << " tree " << tree_ << " a " << a_ << "\n";
+    notifications().clear();
+    ShowWindow(tree_, SW_SHOW);
+    select(a_);
+    const HWND other = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, parent_, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    SetFocus(other);
+    settle();
+    tap(u"a");
+    std::cerr << "focus " << GetFocus() << " other " << other << " qt " << QApplication::focusWidget() << " view " << widget_ << "\n";
+}
+}

@@ -1,0 +1,194 @@
+// The settings loader under any file: the input is written as the settings
+// file, loaded into a fresh record, and every key of the record is looked up
+// with getInt and getString, as typed and in capitals, as are section names
+// and a key that is absent. Every text the record holds and every text
+// getString answers must end inside its storage.
+
+#include <iniparser.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/wstring.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr LPCWSTR kKeys[] = {
+    u"EditorSize:editor.wysiwyg.title.location",
+    u"EditorSize:editor.wysiwyg.title.size",
+    u"EditorSize:editor.wysiwyg.title.font",
+    u"EditorSize:editor.wysiwyg.viewer.border.top",
+    u"EditorSize:editor.wysiwyg.viewer.border.left",
+    u"EditorSize:editor.wysiwyg.viewer.border.right",
+    u"EditorSize:editor.wysiwyg.viewer.border.bottom",
+    u"EditorSize:editor.wysiwyg.viewer.ratio",
+    u"EditorSize:editor.edit.title.location",
+    u"EditorSize:editor.edit.title.size",
+    u"EditorSize:editor.edit.title.font",
+    u"EditorSize:editor.edit.viewer.border.top",
+    u"EditorSize:editor.edit.viewer.border.left",
+    u"EditorSize:editor.edit.viewer.border.right",
+    u"EditorSize:editor.edit.viewer.border.bottom",
+    u"EditorMode:editor.editor.wysiwyg",
+    u"BrowserSize:browser.tree.border.top",
+    u"BrowserSize:browser.tree.border.left",
+    u"BrowserSize:browser.tree.border.right",
+    u"BrowserSize:browser.tree.border.bottom",
+    u"BrowserSize:browser.filelist.border.top",
+    u"BrowserSize:browser.filelist.border.left",
+    u"BrowserSize:browser.filelist.border.right",
+    u"BrowserSize:browser.filelist.border.bottom",
+    u"BrowserSize:browser.preview.border.top",
+    u"BrowserSize:browser.preview.border.left",
+    u"BrowserSize:browser.preview.border.right",
+    u"BrowserSize:browser.preview.border.bottom",
+    u"BrowserSize:browser.verRatio",
+    u"BrowserSize:browser.horRatio",
+    u"BrowserMode:browser.mode",
+    u"Directory:directory.defaultfile",
+    u"Filename:filename.syncfirstline",
+    u"Init:init.mode",
+    u"Font:h1.size",
+    u"Font:h2.size",
+    u"Font:h3.size",
+    u"Font:h4.size",
+    u"Font:h5.size",
+    u"Font:normal.size",
+    u"Font:h1.weight",
+    u"Font:h2.weight",
+    u"Font:h3.weight",
+    u"Font:h4.weight",
+    u"Font:h5.weight",
+    u"Font:normal.weight",
+    u"Font:indent.head",
+    u"Font:indent.gap",
+    u"Font:indent.numbergap",
+    u"Font:facename",
+    u"Scroll:time.millies",
+    u"Scroll:decrease",
+    // Section names, which hold no text, and keys that are never there.
+    u"Font",
+    u"Scroll",
+    u"Directory:",
+    u":",
+    u"",
+};
+
+// The settings file, in a folder of its own that goes when the run ends.
+class SettingsFile {
+public:
+    SettingsFile()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pagelark-settings-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
+        path = Utf8ToUtf16((folder / "Pagelark.ini").string());
+    }
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+    ~SettingsFile()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void write(const std::uint8_t* data, std::size_t size) const
+    {
+        std::ofstream file(folder / "Pagelark.ini", std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!file)
+            std::abort();
+    }
+
+    fs::path folder;
+    std::u16string path;
+};
+
+SettingsFile& settingsFile()
+{
+    static SettingsFile file;
+    return file;
+}
+
+// The library's complaints about malformed lines are expected here.
+int ignoreParserError(const char*, ...)
+{
+    return 0;
+}
+
+template <std::size_t Size>
+void requireTerminated(const WCHAR (&field)[Size])
+{
+    if (std::char_traits<char16_t>::find(field, Size, u'\0') == nullptr) {
+        std::fprintf(stderr, "a text field of the record has no terminator\n");
+        std::abort();
+    }
+}
+
+void requireTerminatedFields(const Settings& settings)
+{
+    requireTerminated(settings.wysiwygTitleFont);
+    requireTerminated(settings.editTitleFont);
+    requireTerminated(settings.editorWysiwyg);
+    requireTerminated(settings.browserMode);
+    requireTerminated(settings.defaultFile);
+    requireTerminated(settings.initMode);
+    requireTerminated(settings.faceName);
+}
+
+std::u16string inCapitals(std::u16string_view key)
+{
+    std::u16string capitals(key);
+    for (char16_t& c : capitals) {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return capitals;
+}
+
+// The answer is read to its end, so a text that does not end inside its
+// storage shows.
+std::size_t lookUp(const Settings& settings, LPCWSTR key)
+{
+    std::size_t seen = static_cast<std::size_t>(settings.getInt(key));
+    if (LPCWSTR text = settings.getString(key))
+        seen += std::char_traits<char16_t>::length(text);
+    return seen;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    iniparser_set_error_callback(ignoreParserError);
+    settingsFile();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const SettingsFile& file = settingsFile();
+    file.write(data, size);
+    Settings settings;
+    if (settings.load(file.path.c_str())) {
+        requireTerminatedFields(settings);
+        volatile std::size_t seen = 0;
+        for (LPCWSTR key : kKeys)
+            seen = seen + lookUp(settings, key) + lookUp(settings, inCapitals(key).c_str());
+    }
+    // The program loads its record once and keeps it; here each input has a
+    // record of its own, whose dictionary goes with it.
+    iniparser_freedict(settings.dictionary);
+    settings.dictionary = nullptr;
+    return 0;
+}
