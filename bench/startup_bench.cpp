@@ -1,9 +1,15 @@
 // Start-up on a large root folder: 10,000 folders and 100,000 notes. The
-// program is started in-process in the root's parent folder and timed until
-// the browser has painted for the first time; beside it, a plain recursive
-// listing of the same tree (readdir and lstat), the floor of reading it.
+// program is started in the root's parent folder and timed from the call of
+// its entry function until the browser has painted for the first time, once
+// with folders only in the tree ("all") and once with every note in it too
+// ("treePreview"). Beside it, a plain recursive listing of the same tree
+// (readdir and lstat), the floor of reading it.
 //
-//   build/bench_startup_bench [--benchmark_repetitions=N]
+//   bench_startup_bench [--benchmark_repetitions=N]
+//
+// The root is generated once per run, in a temporary folder. Each start runs
+// in a new process of this program ("--one-start FOLDER"), since the
+// program's global objects start fresh only once per process.
 
 #include <QApplication>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "browser/file_browser.h"
 
+#include <utility>
+
 #include "app/mode.h"
 #include "browser/mode_browser.h"
 #include "editor/mode_editor.h"
@@ -123,7 +125,10 @@ void FileBrowser::onItemChanged(const NMLISTVIEW& change)
 {
     if ((change.uChanged & LVIF_STATE) == 0 || (change.uNewState & LVIS_SELECTED) == 0)
         return;
-    currentName = itemText(change.iItem);
+    std::u16string name = itemText(change.iItem);
+    if (name.empty())
+        return;
+    currentName = std::move(name);
     owner->setFile(pathOf(currentName).c_str());
 }
 
@@ -141,7 +146,7 @@ void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
         return;
     const std::u16string old = itemText(edit.item.iItem);
     const std::u16string edited = edit.item.pszText;
-    if (edited == old)
+    if (old.empty() || edited == old)
         return;
     if (isUnsafeName(edited)) {
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);

@@ -1,6 +1,7 @@
 #include "browser/folder_browser.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/mode.h"
@@ -55,7 +56,9 @@ void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kWindowId)), instance, nullptr);
     loadImages();
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
-    fill(rootFolder, kTopLevel, rootItem);
+    // Without a notes folder the paths would start at the top of the file system.
+    if (rootFolder[0] != 0)
+        fill(rootFolder, kTopLevel, rootItem);
 }
 
 void FolderBrowser::loadImages()
@@ -153,9 +156,8 @@ HTREEITEM FolderBrowser::parentOf(HTREEITEM item) const
 std::u16string FolderBrowser::tailOf(HTREEITEM item, bool withNotes) const
 {
     std::vector<std::u16string> names;
-    for (HTREEITEM at = item; at != nullptr; at = parentOf(at)) {
-        if (parentOf(at) == nullptr)
-            break;
+    HTREEITEM at = item;
+    for (HTREEITEM parent = parentOf(at); parent != nullptr; at = parent, parent = parentOf(at)) {
         ItemText label = itemText(at);
         if (withNotes || label.kind != ItemKind::Note)
             names.push_back(std::move(label.text));

@@ -118,7 +118,8 @@ void ModeBrowser::show(int visible)
 void ModeBrowser::setFolder(LPCWSTR relativePath)
 {
     Mode::setFolder(relativePath);
-    list.showFolder(folderPath);
+    if (hasNotesFolder())
+        list.showFolder(folderPath);
 }
 
 void ModeBrowser::setFile(LPCWSTR path)
@@ -251,10 +252,16 @@ ModeBrowser::Target ModeBrowser::commandTarget() const
 }
 
 // Nothing is created, deleted or renamed while no tree item is selected
-// (after "ROOT" was deleted): no folder is chosen.
+// (after "ROOT" was deleted), nor while the settings name no notes folder:
+// every path would start at the top of the file system.
+bool ModeBrowser::hasNotesFolder() const
+{
+    return rootFolder != nullptr && rootFolder[0] != 0;
+}
+
 void ModeBrowser::newFile()
 {
-    if (tree.selectedItem() == nullptr || layout == LayoutNone)
+    if (!hasNotesFolder() || tree.selectedItem() == nullptr || layout == LayoutNone)
         return;
     if (!listShowsNotes())
         newFileInTree();
@@ -282,6 +289,8 @@ void ModeBrowser::newFileInList(const std::u16string& folder)
 
 void ModeBrowser::newFolder()
 {
+    if (!hasNotesFolder())
+        return;
     if (std::optional<std::u16string> name = tree.newFolder()) {
         tree.insertChild(*name, ItemKind::Folder);
         tree.selectChildByName(*name);
@@ -293,7 +302,7 @@ void ModeBrowser::newFolder()
 // takes the focus while it is open.
 void ModeBrowser::deleteChosen()
 {
-    if (tree.selectedItem() == nullptr)
+    if (!hasNotesFolder() || tree.selectedItem() == nullptr)
         return;
     const Target target = commandTarget();
     if (MessageBoxW(window, kDeleteQuestion, kDeleteCaption, MB_OKCANCEL) == IDCANCEL)

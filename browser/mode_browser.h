@@ -64,6 +64,7 @@ private:
 
     Target commandTarget() const;
     bool listShowsNotes() const;
+    bool hasNotesFolder() const;
     void newFile();
     void newFileInTree();
     void newFileInList(const std::u16string& folder);

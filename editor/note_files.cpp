@@ -95,11 +95,12 @@ std::u16string_view fittedName(std::u16string_view name)
 }
 
 // Where a note without a file of its own goes; none when its first line
-// cannot name a file in the root folder.
+// cannot name a file in the root folder, or when there is no root folder
+// (an empty one would put the note at the top of the file system).
 std::optional<std::u16string> firstLineTarget(LPCWSTR rootFolder, LPCWSTR text)
 {
     const std::u16string_view name = firstLineOf(text);
-    if (!isPlainName(name))
+    if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
         return std::nullopt;
     std::u16string path = rootFolder;
     path += u'\\';

@@ -9,7 +9,6 @@ inline LPCWSTR const WC_TREEVIEWW = u"SysTreeView32";
 inline LPCWSTR const WC_LISTVIEWW = u"SysListView32";
 inline LPCWSTR const WC_STATICW = u"static";
 
-void InitCommonControls();
 
 // The header of every WM_NOTIFY.
 struct NMHDR {

@@ -57,6 +57,8 @@ bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubl
     const QModelIndex index = indexByLabels(*view->model(), labels);
     if (!index.isValid())
         return false;
+    // A stylus tap gives the control the focus before it selects.
+    SetFocus(control);
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
     QWidget* viewport = view->viewport();

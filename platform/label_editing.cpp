@@ -3,13 +3,16 @@
 #include "platform/label_editing.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/window_object.h"
+#include "platform/wstring.h"
 
 namespace platform {
 
@@ -31,6 +34,11 @@ int copyLabel(const QString& text, LPWSTR buffer, int count)
     std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), copied, buffer);
     buffer[copied] = 0;
     return copied;
+}
+
+int compareLabels(const QString& a, const QString& b)
+{
+    return lstrcmpW(reinterpret_cast<LPCWSTR>(a.utf16()), reinterpret_cast<LPCWSTR>(b.utf16()));
 }
 
 LabelEditDelegate::LabelEditDelegate(HWND control, EndHandler onEnd, QObject* parent)
@@ -68,7 +76,7 @@ void LabelEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& index)
 {
     if (editor == editor_) {
         const HWND window = std::exchange(editorWindow_, nullptr);
-        const QModelIndex edited = editedIndex_.isValid() ? QModelIndex(editedIndex_) : index;
+        const QModelIndex edited = editedIndex_;
         std::optional<std::u16string> text = std::exchange(result_, std::nullopt);
         editor_ = nullptr;
         editedIndex_ = QPersistentModelIndex();
@@ -113,8 +121,7 @@ bool LabelEditDelegate::eventFilter(QObject* watched, QEvent* event)
 }
 
 ItemView::ItemView(HWND control, Handlers handlers)
-    : control_(control),
-      handlers_(std::move(handlers)),
+    : handlers_(std::move(handlers)),
       delegate_(new LabelEditDelegate(control, handlers_.labelEditEnded, this))
 {
     setItemDelegate(delegate_);
@@ -144,8 +151,8 @@ HWND ItemView::editLabel(QTreeWidgetItem* item)
     scrollTo(index);
     if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr))
         return nullptr;
-    // A hidden view gives Qt's focus to nobody; the platform's focus still
-    // names the editor, so that keys reach it.
+    // The platform's focus names the editor even where Qt's may not (in a
+    // hidden view), so that keys reach it.
     HWND editor = delegate_->editorWindow();
     if (editor != nullptr)
         SetFocus(editor);
@@ -177,12 +184,23 @@ bool ItemView::isTapOnSelectedLabel(const QModelIndex& index, const QPoint& posi
            visualRect(index).contains(position);
 }
 
+void ItemView::focusInEvent(QFocusEvent* event)
+{
+    focusCameWithTap_ = event->reason() == Qt::MouseFocusReason;
+    QTreeWidget::focusInEvent(event);
+}
+
+// Only the stylus itself (a spontaneous event) starts the delayed edit: the
+// taps that the driver and the tests make must not open an editor at some
+// moment later.
 void ItemView::mousePressEvent(QMouseEvent* event)
 {
     pendingEditTimer_.stop();
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
-    const bool onSelected = event->button() == Qt::LeftButton && hasFocus() && isTapOnSelectedLabel(index, position);
+    const bool hadFocus = !std::exchange(focusCameWithTap_, false);
+    const bool onSelected = event->spontaneous() && event->button() == Qt::LeftButton && hadFocus &&
+                            isTapOnSelectedLabel(index, position);
     tappedSelected_ = onSelected ? QPersistentModelIndex(index) : QPersistentModelIndex();
     QTreeWidget::mousePressEvent(event);
 }
@@ -226,11 +244,12 @@ void ItemView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-// The tap is still on the selection: no second tap, no other item chosen.
+// The tap is still on the selection: no second tap, no other item chosen,
+// the focus still here.
 void ItemView::editPendingLabel()
 {
     const QModelIndex index = std::exchange(pendingEdit_, QPersistentModelIndex());
-    if (index.isValid() && index == currentIndex() && selectionModel()->isSelected(index))
+    if (index.isValid() && hasFocus() && index == currentIndex() && selectionModel()->isSelected(index))
         editLabel(itemFromIndex(index));
 }
 

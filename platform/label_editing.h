@@ -72,9 +72,9 @@ private:
 
 // The view of both controls. Besides Qt's own handling it knows the
 // gestures the controls report: a double tap, Enter, and for controls that
-// edit labels F2 and a tap on the item already selected while the control
-// has the focus, which opens the editor once the double-tap interval has
-// passed without a second tap.
+// edit labels F2 and a stylus tap on the item already selected while the
+// control has the focus, which opens the editor once the double-tap
+// interval has passed without a second tap.
 class ItemView : public QTreeWidget {
 public:
     struct Handlers {
@@ -100,6 +100,7 @@ public:
     using QTreeWidget::itemFromIndex;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -109,10 +110,10 @@ private:
     bool isTapOnSelectedLabel(const QModelIndex& index, const QPoint& position) const;
     void editPendingLabel();
 
-    HWND control_;
     Handlers handlers_;
     LabelEditDelegate* delegate_;  // owned by this view as its Qt child
     bool labelEditing_ = false;
+    bool focusCameWithTap_ = false;  // Qt gives the focus before it hands over the press
     QPersistentModelIndex tappedSelected_;
     QPersistentModelIndex pendingEdit_;
     QTimer pendingEditTimer_;
@@ -121,5 +122,8 @@ private:
 // Copies the text into the program's buffer of count characters, cut to
 // leave room for the terminator; returns the number of characters copied.
 int copyLabel(const QString& text, LPWSTR buffer, int count);
+
+// The order of sorted items: lstrcmpW, the user locale's collation.
+int compareLabels(const QString& a, const QString& b);
 
 }  // namespace platform

@@ -13,14 +13,8 @@
 
 #include "platform/label_editing.h"
 #include "platform/window_object.h"
-#include "platform/wstring.h"
 
 namespace {
-
-int compareTexts(const QString& a, const QString& b)
-{
-    return lstrcmpW(reinterpret_cast<LPCWSTR>(a.utf16()), reinterpret_cast<LPCWSTR>(b.utf16()));
-}
 
 NMLISTVIEW stateChange(int row, LPARAM param, bool selected)
 {
@@ -134,7 +128,7 @@ private:
         int high = count();
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (compareTexts(view_.topLevelItem(middle)->text(0), text) > 0)
+            if (platform::compareLabels(view_.topLevelItem(middle)->text(0), text) > 0)
                 high = middle;
             else
                 low = middle + 1;

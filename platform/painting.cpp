@@ -222,19 +222,25 @@ int PainterDC::drawText(LPCWSTR text, int count, RECT* rect, UINT format)
     const QString string = QString::fromUtf16(text, count < 0 ? static_cast<qsizetype>(wcslen(text)) : count);
     const QFont font = painter_->font();
     const QFontMetrics metrics(font);
+    const QRect area = qRect(*rect);
+    // Lines outside what is being painted are measured, not drawn: a layout
+    // pass over a long note touches only the pixels in view.
+    const bool visible = !painter_->hasClipping() || painter_->clipBoundingRect().toAlignedRect().intersects(area);
+    int height = metrics.ascent() + metrics.descent();
+    QTextLayout layout;
+    std::vector<QTextLine> lines;
+    if (format & DT_WORDBREAK)
+        height = wrappedHeight(string, font, rect->right - rect->left, &lines, &layout);
+    if (!visible)
+        return height;
     painter_->save();
     if (!(format & DT_NOCLIP))
-        painter_->setClipRect(qRect(*rect), Qt::IntersectClip);
+        painter_->setClipRect(area, Qt::IntersectClip);
     painter_->setPen(Qt::black);
-    int height = metrics.ascent() + metrics.descent();
-    if (format & DT_WORDBREAK) {
-        QTextLayout layout;
-        std::vector<QTextLine> lines;
-        height = wrappedHeight(string, font, rect->right - rect->left, &lines, &layout);
+    if (format & DT_WORDBREAK)
         layout.draw(painter_, QPointF(rect->left, rect->top));
-    } else {
+    else
         painter_->drawText(QPointF(rect->left, rect->top + metrics.ascent()), string);
-    }
     painter_->restore();
     return height;
 }

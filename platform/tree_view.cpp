@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
-
 #include <QTimer>
 
 #include <map>
@@ -29,10 +28,10 @@
 #include "platform/image_list.h"
 #include "platform/label_editing.h"
 #include "platform/window_object.h"
-#include "platform/wstring.h"
 
 namespace {
 
+// The item states reported in TVIF_STATE.
 constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_EXPANDED = 0x0020;
 
@@ -59,11 +58,6 @@ TreeItem* treeItem(QTreeWidgetItem* item)
 HTREEITEM handleOf(QTreeWidgetItem* item)
 {
     return reinterpret_cast<HTREEITEM>(treeItem(item));
-}
-
-int compareLabels(const QString& a, const QString& b)
-{
-    return lstrcmpW(reinterpret_cast<LPCWSTR>(a.utf16()), reinterpret_cast<LPCWSTR>(b.utf16()));
 }
 
 QString labelOf(const TVITEMW& item)
@@ -119,7 +113,8 @@ public:
         case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(editLabel(handle));
         case TVM_EXPAND: return expand(wParam, handle);
         case TVM_GETCOUNT: return static_cast<LRESULT>(live_.size());
-        case TVM_SETIMAGELIST: return reinterpret_cast<LRESULT>(setImageList(wParam, reinterpret_cast<HIMAGELIST>(lParam)));
+        case TVM_SETIMAGELIST:
+            return reinterpret_cast<LRESULT>(setImageList(wParam, reinterpret_cast<HIMAGELIST>(lParam)));
         default: return DefWindowProcW(window, message, wParam, lParam);
         }
     }
@@ -206,7 +201,7 @@ private:
         int high = parent->childCount();
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (compareLabels(parent->child(middle)->text(0), label) > 0)
+            if (platform::compareLabels(parent->child(middle)->text(0), label) > 0)
                 high = middle;
             else
                 low = middle + 1;
@@ -218,7 +213,7 @@ private:
     {
         const int count = parent->childCount();
         for (int i = 0; i < count; ++i) {
-            if (compareLabels(parent->child(i)->text(0), label) > 0)
+            if (platform::compareLabels(parent->child(i)->text(0), label) > 0)
                 return i;
         }
         return count;

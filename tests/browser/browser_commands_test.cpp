@@ -102,7 +102,8 @@ TEST_P(DeleteCancelled, ChangesNothing)
     EXPECT_EQ(shownMessageBoxes()[0].type, MB_OKCANCEL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, DeleteCancelled, ::testing::Values(FocusedPane::Tree, FocusedPane::List));
+INSTANTIATE_TEST_SUITE_P(Focus, DeleteCancelled, ::testing::Values(FocusedPane::Tree, FocusedPane::List),
+                         [](const auto& info) { return info.param == FocusedPane::Tree ? "Tree" : "List"; });
 
 TEST(BrowserCommands, DeleteAndRenameFromThePreviewActOnTheListsNote)
 {

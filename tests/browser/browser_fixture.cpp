@@ -151,6 +151,12 @@ void doubleTapListItem(const std::u16string& name)
     tap(browserMode.list.window, name, true);
 }
 
+bool labelEditorOpenIn(HWND control)
+{
+    HWND focus = GetFocus();
+    return focus != nullptr && className(focus) == u"edit" && GetParent(focus) == control;
+}
+
 void typeLabel(const std::u16string& text)
 {
     typeText(text);

@@ -39,6 +39,8 @@ void tapTreeItem(const std::u16string& labels);
 void doubleTapTreeItem(const std::u16string& labels);
 void tapListItem(const std::u16string& name);
 void doubleTapListItem(const std::u16string& name);
+// Whether a label editor of the control has the focus.
+bool labelEditorOpenIn(HWND control);
 // Types into the open label editor and ends it with Enter.
 void typeLabel(const std::u16string& text);
 

@@ -134,7 +134,7 @@ TEST(NoteList, NewFileInLayoutAllTakesTheNextNumberFocusesTheListAndOpensItsLabe
         [&] {
             EXPECT_TRUE(fs::exists(program.folder() / fs::u8path("notes/새 파일 (1).txt")));
             EXPECT_EQ(listNames(), (Lines{"새 파일 (1).txt", "새 파일.txt"}));
-            EXPECT_NE(GetFocus(), browserMode.tree.window);
+            EXPECT_TRUE(labelEditorOpenIn(browserMode.list.window));
             typeLabel(u"plan.txt");
         },
         [] {
@@ -169,9 +169,10 @@ TEST_P(NewFileInListLayouts, CreatesTheNoteInTheListsFolder)
               (Lines{"folder \"a\"", "file \"a/fresh.txt\"", "file \"a/old.txt\""}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, NewFileInListLayouts,
+INSTANTIATE_TEST_SUITE_P(Layout, NewFileInListLayouts,
                          ::testing::Values("treeFile", "fileOnlyNormal", "fileOnlyDaily", "fileOnlyCategory",
-                                           "filePrevNormal", "filePrevDaily", "filePrevCategory"));
+                                           "filePrevNormal", "filePrevDaily", "filePrevCategory"),
+                         [](const auto& info) { return info.param; });
 
 TEST(NoteList, NewFileWithoutALayoutCreatesNothing)
 {
@@ -241,7 +242,8 @@ TEST_P(LongNames, AreReadBackWholeForPreviewAndRename)
 }
 
 // 63 characters fit the old item buffers exactly; 200 and 255 do not.
-INSTANTIATE_TEST_SUITE_P(Lengths, LongNames, ::testing::Values(63, 200, 255));
+INSTANTIATE_TEST_SUITE_P(Length, LongNames, ::testing::Values(63, 200, 255),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST(NoteList, ListsEveryNoteOfALargeFolderInOrder)
 {

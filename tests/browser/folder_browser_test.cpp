@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,11 +65,13 @@ TEST_P(TreeFill, ListsSubfoldersThenNotesInCollationOrder)
 }
 
 // Notes go into the tree in layouts 1 and 3 only.
-INSTANTIATE_TEST_SUITE_P(Layouts, TreeFill,
+INSTANTIATE_TEST_SUITE_P(Layout, TreeFill,
                          ::testing::Values(FillCase{"TreeOnly", kFoldersThenNotes},
                                            FillCase{"treePreview", kFoldersThenNotes},
                                            FillCase{"treeFile", kFoldersOnly}, FillCase{"all", kFoldersOnly},
-                                           FillCase{"fileOnlyNormal", kFoldersOnly}));
+                                           FillCase{"fileOnlyNormal", kFoldersOnly},
+                                           FillCase{"fileOnlyDaily", kFoldersOnly}),
+                         [](const auto& info) { return info.param.layout; });
 
 class MissingOrEmptyRoot : public ::testing::TestWithParam<bool> {};
 
@@ -82,7 +85,8 @@ TEST_P(MissingOrEmptyRoot, LeavesOnlyTheTopItem)
     EXPECT_EQ(lines, (Lines{"folder \"ROOT\" selected"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Root, MissingOrEmptyRoot, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Root, MissingOrEmptyRoot, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Empty" : "Missing"; });
 
 TEST(FolderTree, ListsEveryNoteOfALargeFolderInOrderAndLongNamesWhole)
 {
@@ -113,6 +117,7 @@ TEST(FolderTree, NewFolderTakesTheFirstFreeNameAndOpensItsLabel)
             afterCreation = entriesBelow(program.folder() / "notes");
             EXPECT_EQ(utf8(selectedTreeLabel()), "새 폴더 (2)");
             EXPECT_NE(treeItem(u"ROOT/새 폴더 (2)"), nullptr);
+            EXPECT_TRUE(labelEditorOpenIn(browserMode.tree.window));
             typeLabel(u"Ideas");
         },
     });
@@ -339,4 +344,33 @@ TEST_P(TreeActivation, OpensANoteInTheEditorAndIgnoresFolders)
     EXPECT_TRUE(browserAfterFolder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gestures, TreeActivation, ::testing::Values(Gesture::DoubleTap, Gesture::Enter));
+INSTANTIATE_TEST_SUITE_P(Gestures, TreeActivation, ::testing::Values(Gesture::DoubleTap, Gesture::Enter),
+                         [](const auto& info) { return info.param == Gesture::DoubleTap ? "DoubleTap" : "Enter"; });
+
+// With no notes folder named, every path would start at the top of the file
+// system: nothing there is listed, and nothing can be created or deleted.
+TEST(FolderTree, WithoutANotesFolderNothingOutsideIsTouched)
+{
+    ProgramRun program("[BrowserMode]\nbrowser.mode = all\n[Filename]\nfilename.syncfirstline = 1\n");
+    const std::filesystem::path top("/");
+    const auto entriesAtTop = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(top))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entriesAtTop();
+    Lines lines;
+    int listed = -1;
+    program.run({[&] {
+        lines = treeLines();
+        listed = static_cast<int>(SendMessageW(browserMode.list.window, LVM_GETITEMCOUNT, 0, 0));
+        browserMode.tree.focus();
+        for (WORD id : {IDM_BROWSER_NEW_FOLDER, IDM_BROWSER_NEW_FILE, IDM_BROWSER_DELETE})
+            browserMode.onCommand(WM_COMMAND, id, 0);
+    }});
+    EXPECT_EQ(lines, (Lines{"folder \"ROOT\" selected"}));
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(entriesAtTop(), before);
+}

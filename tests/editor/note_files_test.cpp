@@ -426,3 +426,19 @@ TEST(NoteFiles, TheLongestEditableNoteLoadsWholeAndTypingStopsAtTheLimit)
                  }});
     EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "123" + std::string(16378, 'a') + "\n");
 }
+
+// With no notes folder named, a note saved by its first line would land at
+// the top of the file system: it is refused like any other unsavable note.
+TEST(NoteFiles, WithoutANotesFolderNothingIsSavedByFirstLine)
+{
+    ProgramRun program("[Filename]\nfilename.syncfirstline = 1\n");
+    program.run({[&] {
+        editorMode.dirty = true;
+        saveAsNewNote(u"Shopping list\r\n");
+        ASSERT_EQ(messageBoxCount(), 1u);
+        EXPECT_EQ(lastMessageBox()->caption, u"Error");
+        EXPECT_TRUE(editorMode.dirty);
+        forgetChanges();
+    }});
+    EXPECT_FALSE(std::filesystem::exists("/Shopping list.txt"));
+}

@@ -3,7 +3,6 @@
 // the program's selection and the label editor, and the silence of
 // emptying it.
 
-#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -55,7 +54,8 @@ std::u16string textOf(HWND list, int index, int room = 256)
     LVITEMW request;
     request.pszText = buffer.data();
     request.cchTextMax = room;
-    const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&request));
+    const auto length =
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&request));
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;
 }
@@ -131,7 +131,8 @@ protected:
         parentClass.lpfnWndProc = recordingProcedure;
         parentClass.lpszClassName = kParentClass;
         RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
-        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr, nullptr);
+        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr,
+                                  nullptr);
         list_ = CreateWindowExW(0, WC_LISTVIEWW, u"",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_NOCOLUMNHEADER | LVS_EDITLABELS |
                                     LVS_SORTASCENDING | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_REPORT,
@@ -189,7 +190,9 @@ protected:
         LVFINDINFOW info;
         info.flags = flags;
         info.psz = text.c_str();
-        return static_cast<int>(SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&info)));
+        const LRESULT found =
+            SendMessageW(list_, LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&info));
+        return static_cast<int>(found);
     }
 
     int selected() const
@@ -312,7 +315,8 @@ TEST_F(ListViewTest, EnterWithoutASelectionActivatesNothing)
     // one, not a selected one.
     SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
     insert(name);
-    SetFocus(nullptr);
+    SetFocus(CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, parent_,
+                             reinterpret_cast<HMENU>(7), nullptr, nullptr));
     SetFocus(list_);
     settle();
     press(VK_RETURN);

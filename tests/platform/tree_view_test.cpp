@@ -143,7 +143,8 @@ protected:
         parentClass.lpfnWndProc = recordingProcedure;
         parentClass.lpszClassName = kParentClass;
         RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
-        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr, nullptr);
+        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr,
+                                  nullptr);
         tree_ = CreateWindowExW(0, WC_TREEVIEWW, u"",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_SHOWSELALWAYS | TVS_EDITLABELS |
                                     TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS,
@@ -186,7 +187,8 @@ protected:
 
     HTREEITEM next(WPARAM relation, HTREEITEM item) const
     {
-        return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+        const LRESULT found = SendMessageW(tree_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item));
+        return reinterpret_cast<HTREEITEM>(found);
     }
 
     std::vector<std::u16string> childLabels(HTREEITEM parent) const
@@ -381,6 +383,19 @@ TEST_F(TreeViewTest, DeletingTheSelectedFolderReportsNothingAndLeavesNoCaret)
     EXPECT_EQ(notifications(), expected);
 }
 
+// How the folder tree deletes: the selected item goes, then the program
+// selects its previous sibling, and that selection must be reported.
+TEST_F(TreeViewTest, SelectingTheNeighbourOfADeletedCaretIsReported)
+{
+    select(b_);
+    notifications().clear();
+    ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b_)));
+    EXPECT_EQ(caretOf(tree_), nullptr);
+    select(a_);
+    const std::vector<Notification> expected = {selectionChange(nullptr, a_, 0x00000002)};
+    EXPECT_EQ(notifications(), expected);
+}
+
 TEST_F(TreeViewTest, TapSelectsThroughTheLoop)
 {
     select(a_);
@@ -507,15 +522,16 @@ TEST_F(TreeLabelEditTest, TheProgramOpensTheEditorOnAnyItem)
 // the keys reach it through the platform's focus.
 TEST_F(TreeLabelEditTest, AHiddenTreesEditorTakesTheKeys)
 {
+    select(a_);
     ShowWindow(tree_, SW_HIDE);
+    settle();
     const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a_)));
     ASSERT_TRUE(isEditorOf(editor, tree_));
     EXPECT_EQ(GetFocus(), editor);
     platform::testing::typeText(u"new");
     press(VK_RETURN);
-    ASSERT_EQ(notifications().size(), 1u);
-    EXPECT_EQ(notifications()[0].newItem, a_);
-    EXPECT_EQ(notifications()[0].text, u"new");
+    const std::vector<Notification> expected = {editEnd(a_, u"a", u"new")};
+    EXPECT_EQ(notifications(), expected);
     EXPECT_FALSE(IsWindow(editor));
 }
 
@@ -529,6 +545,20 @@ TEST_F(TreeLabelEditTest, TapOnTheSelectedItemOfAnUnfocusedTreeOpensNoEditor)
     SetFocus(other);
     settle();
     tap(u"a");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(GetFocus(), tree_);
+    EXPECT_TRUE(notifications().empty());
+}
+
+// The driver's taps come one after another at no fixed pace: a tap of its
+// own on the selected item opens nothing later on.
+TEST_F(TreeLabelEditTest, TheDriversTapOnTheSelectedItemOpensNoEditor)
+{
+    select(a_);
+    SetFocus(tree_);
+    settle();
+    ASSERT_TRUE(platform::testing::tapItem(tree_, {u"ROOT", u"a"}, false));
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     platform::testing::runUntilIdle();
     EXPECT_EQ(GetFocus(), tree_);
@@ -604,7 +634,8 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     insert.item.pszText = label.data();
-    const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    const LRESULT inserted = SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+    const auto item = reinterpret_cast<HTREEITEM>(inserted);
     EXPECT_FALSE(widgetItem(u"pictured")->icon(0).isNull());
     const QImage shown = widgetItem(u"pictured")->icon(0).pixmap(16, 16).toImage();
     EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::green));
@@ -618,22 +649,3 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
 }
 
 }  // namespace
-namespace {
-TEST_F(TreeLabelEditTest, ZZDebug)
-{
-    ShowWindow(tree_, SW_HIDE);
-    const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a_)));
-    platform::testing::typeText(u"new");
-    press(VK_RETURN);
-    for (auto& n : notifications()) std::cerr << n << "\n";
-    std::cerr << "editor " << editor << " tree " << tree_ << " a " << a_ << "\n";
-    notifications().clear();
-    ShowWindow(tree_, SW_SHOW);
-    select(a_);
-    const HWND other = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 250, 0, 100, 100, parent_, reinterpret_cast<HMENU>(7), nullptr, nullptr);
-    SetFocus(other);
-    settle();
-    tap(u"a");
-    std::cerr << "focus " << GetFocus() << " other " << other << " qt " << QApplication::focusWidget() << " view " << widget_ << "\n";
-}
-}

@@ -40,7 +40,7 @@ int ProgramRun::run(std::vector<std::function<void()>> steps)
 {
     steps_ = std::move(steps);
     next_ = 0;
-    QTimer::singleShot(0, [this] { runWhenIdle(); });
+    QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
     static HINSTANCE__ instance{&programResources};
     WCHAR commandLine[1] = {};
     return WinMain(&instance, nullptr, commandLine, SW_SHOW);
@@ -49,7 +49,7 @@ int ProgramRun::run(std::vector<std::function<void()>> steps)
 void ProgramRun::runWhenIdle()
 {
     if (!platform::testing::queueIsEmpty()) {
-        QTimer::singleShot(0, [this] { runWhenIdle(); });
+        QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
         return;
     }
     if (next_ >= steps_.size()) {
@@ -58,7 +58,7 @@ void ProgramRun::runWhenIdle()
         return;
     }
     steps_[next_++]();
-    QTimer::singleShot(0, [this] { runWhenIdle(); });
+    QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
 }
 
 std::string testSettings(const std::string& extra)

@@ -3,6 +3,8 @@
 // with the given settings file, and drives it with steps that run inside
 // its message loop, each once the loop is idle.
 
+#include <QObject>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +33,7 @@ private:
     std::filesystem::path previousFolder_;
     std::vector<std::function<void()>> steps_;
     std::size_t next_ = 0;
+    QObject timerContext_;  // pending steps go with the run
 };
 
 // Settings for tests: a small file naming a notes folder below the test's
