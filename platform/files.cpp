@@ -206,10 +206,11 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
         return nullptr;
     }
     auto search = std::make_unique<HANDLE__>();
+    const bool everyName = pattern == u"*.*" || pattern == u"*";
     while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
         struct stat status {};
-        if (isDotEntry(name) || !matchesPattern(Utf8ToUtf16(name), pattern))
+        if (isDotEntry(name) || (!everyName && !matchesPattern(Utf8ToUtf16(name), pattern)))
             continue;
         if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since the folder was read

@@ -15,6 +15,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
+#include "tests/support/control_parent.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
 
@@ -52,12 +53,7 @@ class EditControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSW parentClass;
-        parentClass.lpfnWndProc = recordingProcedure;
-        parentClass.lpszClassName = kParentClass;
-        RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
-        parent_ =
-            CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr, nullptr);
+        parent_ = createControlParent(kParentClass, recordingProcedure);
         edit_ = CreateWindowExW(0, WC_EDITW, u"",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE, 10, 10,
                                 300, 200, parent_, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);

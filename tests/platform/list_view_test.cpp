@@ -14,6 +14,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/testing.h"
+#include "tests/support/control_parent.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -127,12 +128,7 @@ class ListViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSW parentClass;
-        parentClass.lpfnWndProc = recordingProcedure;
-        parentClass.lpszClassName = kParentClass;
-        RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
-        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr,
-                                  nullptr);
+        parent_ = createControlParent(kParentClass, recordingProcedure);
         list_ = CreateWindowExW(0, WC_LISTVIEWW, u"",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_NOCOLUMNHEADER | LVS_EDITLABELS |
                                     LVS_SORTASCENDING | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_REPORT,

@@ -17,6 +17,7 @@
 #include "platform/commctrl.h"
 #include "platform/gdi_objects.h"
 #include "platform/testing.h"
+#include "tests/support/control_parent.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -139,12 +140,7 @@ class TreeViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSW parentClass;
-        parentClass.lpfnWndProc = recordingProcedure;
-        parentClass.lpszClassName = kParentClass;
-        RegisterClassW(&parentClass);  // fails harmlessly when an earlier test registered it
-        parent_ = CreateWindowExW(0, kParentClass, u"t", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr, nullptr,
-                                  nullptr);
+        parent_ = createControlParent(kParentClass, recordingProcedure);
         tree_ = CreateWindowExW(0, WC_TREEVIEWW, u"",
                                 WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_SHOWSELALWAYS | TVS_EDITLABELS |
                                     TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS,
