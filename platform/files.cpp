@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/wstring.h"
@@ -142,6 +143,23 @@ WIN32_FIND_DATAW findDataOf(const std::string& name, const struct stat& status)
     return data;
 }
 
+// What a folder search reports of an entry: its name and whether it is a
+// folder, from the entry's type when the file system gives one (a walk of a
+// large tree then costs no extra look-up per entry); sizes and times only
+// when it had to look.
+std::optional<WIN32_FIND_DATAW> entryDataOf(DIR* directory, const dirent& entry)
+{
+    if (entry.d_type == DT_UNKNOWN) {
+        struct stat status {};
+        if (fstatat(dirfd(directory), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;  // gone since the folder was read
+        return findDataOf(entry.d_name, status);
+    }
+    struct stat typeOnly {};
+    typeOnly.st_mode = entry.d_type == DT_DIR ? S_IFDIR : (entry.d_type == DT_LNK ? S_IFLNK : S_IFREG | S_IWUSR);
+    return findDataOf(entry.d_name, typeOnly);
+}
+
 bool hasWildcards(const std::u16string& pattern)
 {
     return pattern.find_first_of(u"*?") != std::u16string::npos;
@@ -209,12 +227,10 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
     const bool everyName = pattern == u"*.*" || pattern == u"*";
     while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        struct stat status {};
         if (isDotEntry(name) || (!everyName && !matchesPattern(Utf8ToUtf16(name), pattern)))
             continue;
-        if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since the folder was read
-        search->found.push_back(findDataOf(name, status));
+        if (std::optional<WIN32_FIND_DATAW> data = entryDataOf(directory, *entry))
+            search->found.push_back(*data);
     }
     closedir(directory);
     if (search->found.empty()) {

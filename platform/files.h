@@ -54,6 +54,8 @@ struct WIN32_FIND_DATAW {
     WCHAR cFileName[MAX_PATH] = {};
 };
 
+// A search with wildcards reports each entry's name and whether it is a
+// folder; a search for one name also its size and times.
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found);
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 BOOL FindClose(HANDLE search);

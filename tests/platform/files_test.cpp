@@ -112,8 +112,10 @@ TEST_F(FilesTest, SearchReportsEveryEntryOnceAndLinksAsFiles)
         EXPECT_TRUE(isDirectory(listing.entries.at(u"sub")));
         EXPECT_FALSE(isDirectory(listing.entries.at(u"folder link")));
         EXPECT_FALSE(isDirectory(listing.entries.at(u"a.txt")));
-        EXPECT_EQ(listing.entries.at(u"a.txt").nFileSizeLow, 5u);
     }
+    const Listing one = search(wide(u"a.txt"));
+    ASSERT_TRUE(one.found);
+    EXPECT_EQ(one.entries.at(u"a.txt").nFileSizeLow, 5u);
 }
 
 struct PatternCase {
