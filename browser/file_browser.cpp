@@ -61,7 +61,7 @@ void FileBrowser::fill(const std::u16string& folder)
     do {
         if (!isNoteEntry(found))
             continue;
-        LVITEMW item;
+        LVITEMW item{};
         item.mask = LVIF_TEXT;
         item.pszText = found.cFileName;
         SendMessageW(window, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));

@@ -247,6 +247,8 @@ ModeEditor::Margins ModeEditor::viewerMargins() const
 LRESULT editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ModeEditor* editor = editorOf(window);
+    if (editor == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_SIZE: editor->onSize(window, message, wParam, lParam); return 0;
     case WM_PAINT: return onEditorPaint(window, editor);

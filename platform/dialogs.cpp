@@ -253,6 +253,10 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     std::erase(openDialogs(), dialog);
     if (owner && ownerWasEnabled)
         EnableWindow(owner, TRUE);
+    if (dialog->emptyMenuBar) {
+        DestroyWindow(dialog->emptyMenuBar);
+        platform::showNewestMenuBar();
+    }
     DestroyWindow(dialog);
     return result;
 }

@@ -194,6 +194,14 @@ bool matchesPattern(const std::u16string& name, const std::u16string& pattern)
     return p == pattern.size();
 }
 
+// A name with a backslash in it could never be named again through a path,
+// where the backslash separates: "..\\x" would lead out of its folder. Such
+// entries are not reported.
+bool isAddressable(const std::string& name)
+{
+    return name.find('\\') == std::string::npos;
+}
+
 bool isDotEntry(const std::string& name)
 {
     return name == "." || name == "..";
@@ -227,7 +235,7 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
     const bool everyName = pattern == u"*.*" || pattern == u"*";
     while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        if (isDotEntry(name) || (!everyName && !matchesPattern(Utf8ToUtf16(name), pattern)))
+        if (isDotEntry(name) || !isAddressable(name) || (!everyName && !matchesPattern(Utf8ToUtf16(name), pattern)))
             continue;
         if (std::optional<WIN32_FIND_DATAW> data = entryDataOf(directory, *entry))
             search->found.push_back(*data);

@@ -55,7 +55,8 @@ struct WIN32_FIND_DATAW {
 };
 
 // A search with wildcards reports each entry's name and whether it is a
-// folder; a search for one name also its size and times.
+// folder; a search for one name also its size and times. Names that hold a
+// backslash are not reported: no path could name them.
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found);
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 BOOL FindClose(HANDLE search);

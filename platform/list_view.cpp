@@ -173,12 +173,17 @@ private:
 
     // LVFI_PARTIAL: the text begins with the search text; LVFI_STRING: it
     // is the search text. Case is ignored; the start item itself is not
-    // looked at.
+    // looked at. An item whose text is the search text to the letter comes
+    // first: the file system tells "b.txt" from "B.txt", so the list must.
     LRESULT findItem(int start, const LVFINDINFOW* info) const
     {
         if (info == nullptr || info->psz == nullptr || !(info->flags & (LVFI_STRING | LVFI_PARTIAL)))
             return -1;
         const QString wanted = QString::fromUtf16(info->psz);
+        for (int row = std::max(start + 1, 0); row < count(); ++row) {
+            if (view_.topLevelItem(row)->text(0) == wanted)
+                return row;
+        }
         const bool partial = (info->flags & LVFI_PARTIAL) != 0;
         for (int row = std::max(start + 1, 0); row < count(); ++row) {
             const QString text = view_.topLevelItem(row)->text(0);

@@ -45,6 +45,10 @@ std::vector<MenuNode> readMenuLevel(const MenuItemTemplate*& item)
 struct SoftKeyBar : Control {
     SoftKeyBar(HWND window, std::vector<MenuNode> menu) : window_(window), menu_(std::move(menu))
     {
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(0x1c, 0x4f, 0x9c));
+        widget_.setPalette(palette);
+        widget_.setAutoFillBackground(true);
         auto* layout = new QHBoxLayout(&widget_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -67,16 +71,18 @@ struct SoftKeyBar : Control {
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
+    // The pop-up opens above its key and returns at once: the program's
+    // loop, its timers and posted messages go on while it is open.
     void press(const MenuNode& key, QPushButton* button)
     {
         if (!key.popup()) {
             choose(key.id);
             return;
         }
-        QMenu menu;
-        fillMenu(&menu, key.children);
-        const QSize size = menu.sizeHint();
-        menu.exec(button->mapToGlobal(QPoint(0, -size.height())));
+        popup_ = std::make_unique<QMenu>();
+        fillMenu(popup_.get(), key.children);
+        const QSize size = popup_->sizeHint();
+        popup_->popup(button->mapToGlobal(QPoint(0, -size.height())));
     }
 
     void fillMenu(QMenu* menu, const std::vector<MenuNode>& items)
@@ -100,6 +106,7 @@ struct SoftKeyBar : Control {
     HWND owner = nullptr;
     std::vector<MenuNode> menu_;
     QWidget widget_;
+    std::unique_ptr<QMenu> popup_;
 };
 
 struct BarRegistry {
@@ -146,11 +153,13 @@ RECT barRect()
 
 BOOL SHCreateMenuBar(SHMENUBARINFO* info)
 {
-    if (info == nullptr || !(info->dwFlags & SHCMBF_HMENU))
+    if (info == nullptr || !(info->dwFlags & (SHCMBF_HMENU | SHCMBF_EMPTYBAR)))
         return FALSE;
-    HRSRC resource = FindResourceW(info->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(info->nToolBarId)), RT_MENU);
-    if (LoadResource(info->hInstRes, resource) == nullptr)
-        return FALSE;
+    if (!(info->dwFlags & SHCMBF_EMPTYBAR)) {
+        HRSRC resource = FindResourceW(info->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(info->nToolBarId)), RT_MENU);
+        if (LoadResource(info->hInstRes, resource) == nullptr)
+            return FALSE;
+    }
     const RECT r = barRect();
     HWND window = CreateWindowExW(0, kMenuBarClass, u"", WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                   nullptr, nullptr, info->hInstRes, info);
@@ -171,11 +180,20 @@ namespace platform {
 std::unique_ptr<Control> makeSoftKeyBar(HWND window, const CREATESTRUCTW& create)
 {
     const auto* info = static_cast<const SHMENUBARINFO*>(create.lpCreateParams);
+    if (info->dwFlags & SHCMBF_EMPTYBAR)
+        return std::make_unique<SoftKeyBar>(window, std::vector<MenuNode>{});
     HRSRC resource = FindResourceW(info->hInstRes, MAKEINTRESOURCEW(static_cast<WORD>(info->nToolBarId)), RT_MENU);
     const MenuItemTemplate* item = static_cast<const MenuItemTemplate*>(LoadResource(info->hInstRes, resource));
     auto bar = std::make_unique<SoftKeyBar>(window, readMenuLevel(item));
     bar->owner = info->hwndParent;
     return bar;
+}
+
+// The newest bar that is left is the one in effect again.
+void showNewestMenuBar()
+{
+    if (HWND newest = testing::currentMenuBar())
+        ShowWindow(newest, SW_SHOW);
 }
 
 void moveMenuBarsToBottom()

@@ -41,7 +41,8 @@ std::vector<LOGFONTW>& fontLog()
 }
 
 constexpr int kDefaultPixelSize = 16;
-constexpr int kInterfacePixelSize = 17;  // the controls' text on the 480-pixel screen
+constexpr int kInterfacePixelSize = 17;
+constexpr int kLargestPixelSize = 2000;  // the controls' text on the 480-pixel screen
 
 QString defaultFace()
 {
@@ -85,10 +86,12 @@ QFont qtFontOf(const LOGFONTW& logFont)
     font.setUnderline(logFont.lfUnderline != 0);
     font.setStrikeOut(logFont.lfStrikeOut != 0);
     font.setStyleHint(QFont::SansSerif);
-    if (logFont.lfHeight < 0)
-        font.setPixelSize(-logFont.lfHeight);
-    else if (logFont.lfHeight > 0)
-        font.setPixelSize(pixelSizeForCellHeight(font, logFont.lfHeight));
+    // Any size the settings give is taken, within what a screen can show.
+    const int height = std::clamp<LONG>(logFont.lfHeight, -kLargestPixelSize, kLargestPixelSize);
+    if (height < 0)
+        font.setPixelSize(-height);
+    else if (height > 0)
+        font.setPixelSize(pixelSizeForCellHeight(font, height));
     else
         font.setPixelSize(kDefaultPixelSize);
     return font;
@@ -219,7 +222,8 @@ BOOL PainterDC::textMetrics(TEXTMETRICW* metrics)
 
 int PainterDC::drawText(LPCWSTR text, int count, RECT* rect, UINT format)
 {
-    const QString string = QString::fromUtf16(text, count < 0 ? static_cast<qsizetype>(wcslen(text)) : count);
+    QString string = QString::fromUtf16(text, count < 0 ? static_cast<qsizetype>(wcslen(text)) : count);
+    string.replace(QChar(u'\n'), QChar::LineSeparator);  // a line feed in the text breaks the line
     const QFont font = painter_->font();
     const QFontMetrics metrics(font);
     const QRect area = qRect(*rect);
@@ -230,7 +234,8 @@ int PainterDC::drawText(LPCWSTR text, int count, RECT* rect, UINT format)
     QTextLayout layout;
     std::vector<QTextLine> lines;
     if (format & DT_WORDBREAK)
-        height = wrappedHeight(string, font, rect->right - rect->left, &lines, &layout);
+        height = std::min(wrappedHeight(string, font, rect->right - rect->left, &lines, &layout),
+                          std::max<int>(0, rect->bottom - rect->top));  // the height of what fits, as drawn
     if (!visible)
         return height;
     painter_->save();
@@ -451,6 +456,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         window->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
         return TRUE;
     case WM_GETTEXT: {
+        if (wParam == 0)
+            return 0;
         auto* buffer = reinterpret_cast<LPWSTR>(lParam);
         const std::size_t count = std::min<std::size_t>(window->text.size(), wParam - 1);
         std::copy_n(window->text.begin(), count, buffer);

@@ -64,7 +64,8 @@ int RecordingDC::drawText(LPCWSTR text, int count, RECT* rect, UINT format)
     const RecordingMetrics& font = metricsOf(current_);
     if (!(format & DT_WORDBREAK))
         return font.height;
-    return font.height * wrappedLineCount(call.text, rect->right - rect->left, font.averageCharWidth);
+    const int wrapped = font.height * wrappedLineCount(call.text, rect->right - rect->left, font.averageCharWidth);
+    return std::min(wrapped, std::max<int>(0, rect->bottom - rect->top));  // the height of what fits
 }
 
 BOOL RecordingDC::rectangle(int left, int top, int right, int bottom)

@@ -58,6 +58,16 @@ BOOL SHInitDialog(SHINITDLGINFO* info)
         dialog->captionOkButton = true;
         dialog->frame->showCaptionOk(true);
     }
+    if (info->dwFlags & SHIDIF_EMPTYMENU) {
+        // The dialog's own bar, with no keys: none of the program's commands
+        // can be chosen while it is open.
+        SHMENUBARINFO bar;
+        bar.cbSize = sizeof(bar);
+        bar.hwndParent = dialog;
+        bar.dwFlags = SHCMBF_EMPTYBAR;
+        if (SHCreateMenuBar(&bar))
+            dialog->emptyMenuBar = bar.hwndMB;
+    }
     if (info->dwFlags & SHIDIF_SIZEDLGFULLSCREEN) {
         const RECT area = workArea();
         SetWindowPos(dialog, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top, SWP_NOZORDER);

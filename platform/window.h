@@ -54,6 +54,7 @@ constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 

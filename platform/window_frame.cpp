@@ -38,8 +38,12 @@ void ClientWidget::sendStylus(UINT message, QMouseEvent* event)
 
 void ClientWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        sendStylus(event->type() == QEvent::MouseButtonDblClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Only classes that ask for double taps get them; to the others the
+    // second tap is a tap like the first.
+    const bool doubleTaps = (window_->windowClass->style & CS_DBLCLKS) != 0;
+    sendStylus(event->type() == QEvent::MouseButtonDblClick && doubleTaps ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, event);
 }
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* event)
@@ -63,6 +67,8 @@ WindowFrame::WindowFrame(HWND window, QWidget* parent) : QWidget(parent), window
         caption_->setStyleSheet("QLabel { background: #1c4f9c; color: white; font-weight: bold; padding-left: 6px; }");
         captionOk_ = new QPushButton(QStringLiteral("ok"), this);
         captionOk_->setFocusPolicy(Qt::NoFocus);
+        captionOk_->setStyleSheet("QPushButton { background: #1c4f9c; color: white; font-weight: bold;"
+                                  " border: 1px solid white; }");
         captionOk_->hide();
         QObject::connect(captionOk_, &QPushButton::clicked, [window] { PostMessageW(window, WM_COMMAND, 1, 0); });
     }

@@ -68,6 +68,7 @@ struct HWND__ {
     bool dialogEnded = false;
     INT_PTR dialogResult = 0;
     bool captionOkButton = false;
+    HWND emptyMenuBar = nullptr;  // put up while the dialog is open
 
     // A window of another process, found by FindWindowW.
     std::string remoteName;
@@ -100,6 +101,7 @@ std::unique_ptr<Control> makeEditControl(HWND window, const CREATESTRUCTW& creat
 std::unique_ptr<Control> makeTreeViewControl(HWND window, const CREATESTRUCTW& create);
 std::unique_ptr<Control> makeListViewControl(HWND window, const CREATESTRUCTW& create);
 void moveMenuBarsToBottom();
+void showNewestMenuBar();
 
 // The message queue.
 void postCallback(std::function<void()> callback);

@@ -91,7 +91,11 @@ dictionary* loadDictionary(LPCWSTR path)
         std::fprintf(stderr, "iniparser: cannot open %s\n", path ? NativePath(path).c_str() : "");
         return nullptr;
     }
-    return parseIni(iniText(bytes));
+    dictionary* entries = parseIni(iniText(bytes));
+    // The library's own lines name the file in memory; this one names the file.
+    if (!entries)
+        std::fprintf(stderr, "iniparser: %s was not loaded\n", NativePath(path).c_str());
+    return entries;
 }
 
 // Keys are stored folded to lower case, letter by letter in ASCII as the

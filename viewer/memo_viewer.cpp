@@ -308,6 +308,7 @@ void MemoViewer::dropSegment(RenderPass& pass)
 // line selects its previous font back, so that is the one selected now.
 void MemoViewer::finishEmptyLine(RenderPass& pass, WCHAR c)
 {
+    const bool lastLine = endsText(pass, c);
     TEXTMETRICW metrics;
     GetTextMetricsW(pass.dc, &metrics);
     ++pass.lineNumber;
@@ -320,12 +321,20 @@ void MemoViewer::finishEmptyLine(RenderPass& pass, WCHAR c)
     }
     pass.position += 2;
     startNextLine(pass);
-    if (c == u'\0')
+    if (lastLine)
         pass.ended = true;
+}
+
+// A NUL ends the text, and so does a CR followed by it: nothing behind the
+// terminator is read.
+bool MemoViewer::endsText(const RenderPass& pass, WCHAR c) const
+{
+    return c == u'\0' || text[pass.position + 1] == u'\0';
 }
 
 void MemoViewer::finishTextLine(RenderPass& pass, WCHAR c)
 {
+    const bool lastLine = endsText(pass, c);
     if (depth == 0 && depthCounter[0] >= 1)
         checkClosingRun(pass);
 
@@ -346,7 +355,7 @@ void MemoViewer::finishTextLine(RenderPass& pass, WCHAR c)
         SelectObject(pass.dc, *replaced);
 
     const bool nextLineBelowView = scrollMax > 0 && pass.area.top > pass.viewHeight;
-    if (nextLineBelowView || c == u'\0')
+    if (nextLineBelowView || lastLine)
         pass.ended = true;
 }
 

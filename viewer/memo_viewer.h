@@ -24,7 +24,8 @@ public:
 
     void create(HINSTANCE instance, HWND parent, const Settings* settings, int left, int top, int right,
                 int bottom);
-    // The next paint lays the text out anew; neither repaints by itself.
+    // The next paint lays the text out anew. setText does not repaint by
+    // itself; loadFile invalidates the window.
     void setText(LPCWSTR characters);
     void loadFile(LPCWSTR path);
     void clearText();
@@ -71,6 +72,7 @@ private:
     void dropSegment(RenderPass& pass);
     void finishEmptyLine(RenderPass& pass, WCHAR c);
     void finishTextLine(RenderPass& pass, WCHAR c);
+    bool endsText(const RenderPass& pass, WCHAR c) const;
     std::optional<HGDIOBJ> selectLineFont(RenderPass& pass);
     void checkClosingRun(RenderPass& pass);
     void drawListMark(RenderPass& pass);

@@ -142,8 +142,61 @@ TEST(StartUp, FourSoftKeyBarsAreCreatedAndBothModesExist)
 {
     ProgramRun program(testSettings());
     int created = 0;
-    program.run({[&] { created = menuBarsCreated(); }});
+    std::vector<bool> exist;
+    program.run({[&] {
+        created = menuBarsCreated();
+        for (HWND window : {browserMode.window, browserMode.tree.window, browserMode.list.window,
+                            browserMode.viewer.window, editorMode.window, editorMode.editWindow,
+                            editorMode.viewer.window})
+            exist.push_back(IsWindow(window) != FALSE);
+    }});
     EXPECT_EQ(created, 4);
+    EXPECT_EQ(exist, std::vector<bool>(7, true));
+}
+
+// A command the mode takes never reaches the main window's own handling:
+// the browser's "About" (32875) opens nothing, Ctrl+A's 40002 the About box.
+TEST(StartUp, CommandsTheModeTakesNeverReachTheMainWindow)
+{
+    ProgramRun program(testSettings());
+    HWND afterMenuAbout = nullptr;
+    HWND afterKeyAbout = nullptr;
+    std::vector<std::u16string> keysWhileOpen;
+    std::vector<std::u16string> keysAfter;
+    program.run({
+        [] { PostMessageW(mainWindow(), WM_COMMAND, IDM_BROWSER_ABOUT, 0); },
+        [&] {
+            afterMenuAbout = openDialog();
+            PostMessageW(mainWindow(), WM_COMMAND, IDM_ABOUT_KEY, 0);
+        },
+        [&] {
+            afterKeyAbout = openDialog();
+            keysWhileOpen = softKeyTexts(currentMenuBar());
+            pressDialogOk();
+        },
+        [&] { keysAfter = softKeyTexts(currentMenuBar()); },
+    });
+    EXPECT_EQ(afterMenuAbout, nullptr);
+    EXPECT_NE(afterKeyAbout, nullptr);
+    EXPECT_TRUE(keysWhileOpen.empty()) << "the About box puts up a bar of its own, with no keys";
+    EXPECT_EQ(keysAfter, (std::vector<std::u16string>{u"File", u"Menu"}));
+}
+
+// The mode's paths: the root folder text and the relative path, joined as
+// they are, with nothing added between them.
+TEST(Modes, SetFolderJoinsTheRootAndTheRelativePathAsTheyAre)
+{
+    ProgramRun program(testSettings());
+    std::u16string withBackslash;
+    std::u16string without;
+    program.run({[&] {
+        editorMode.setFolder(u"\\a\\");
+        withBackslash = editorMode.folderPath;
+        editorMode.setFolder(u"a\\");
+        without = editorMode.folderPath;
+    }});
+    EXPECT_EQ(withBackslash, u"notes\\a\\");
+    EXPECT_EQ(without, u"notesa\\");
 }
 
 struct StartModeCase {

@@ -374,3 +374,31 @@ TEST(FolderTree, WithoutANotesFolderNothingOutsideIsTouched)
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(entriesAtTop(), before);
 }
+
+// Names that hold a backslash would be read back as other paths: a folder
+// "..\.." inside "a" would make deleting "a" empty the folder above the
+// root. They are left alone, and so is everything outside the root.
+TEST(FolderTree, NamesWithABackslashNeverLeadOutOfTheRoot)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("outside.txt", "keep");
+    program.writeFile("notes/keep.txt", "keep");
+    program.writeFile("notes/a/n.txt", "n");
+    program.writeFile("notes/a/..\\..\\inner.txt", "x");
+    program.writeFile("notes/a/..\\x.txt", "x");
+    program.writeFile("notes/a/\\/deep.txt", "x");
+    Lines lines;
+    program.run({
+        [] { tapTreeItem(u"ROOT/a"); },
+        [&] {
+            lines = treeLines();
+            browserMode.tree.focus();
+            deleteAnswering(IDOK);
+        },
+    });
+    EXPECT_EQ(lines, (Lines{"folder \"ROOT\"", "  folder \"a\" selected"}));
+    EXPECT_TRUE(std::filesystem::exists(program.folder() / "outside.txt"));
+    EXPECT_TRUE(std::filesystem::exists(program.folder() / "notes" / "keep.txt"));
+    EXPECT_FALSE(std::filesystem::exists(program.folder() / "notes" / "a" / "n.txt"));
+    EXPECT_TRUE(std::filesystem::exists(program.folder() / "notes" / "a" / "..\\x.txt"));
+}

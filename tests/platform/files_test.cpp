@@ -365,3 +365,16 @@ TEST_F(FilesTest, DeleteFailsOnAFolderAndAMissingFile)
 }
 
 }  // namespace
+
+// "\" separates names in every path the program builds, so an entry whose
+// name holds one could only be reached as some other path ("..\x" one folder
+// up); searches leave such entries out.
+TEST_F(FilesTest, NamesWithABackslashAreNotReported)
+{
+    writeFile("plain.txt", "");
+    fs::create_directory(native("..\\.."));
+    writeFile("..\\x.txt", "");
+    const Listing listing = search(wide(u"*.*"));
+    ASSERT_TRUE(listing.found);
+    EXPECT_EQ(namesOf(listing), (std::vector<std::u16string>{u"plain.txt"}));
+}

@@ -251,6 +251,14 @@ TEST_F(ListViewTest, FindsByTextIgnoringCase)
         EXPECT_EQ(find(c.start, c.flags, c.text), c.expected) << c.name;
 }
 
+TEST_F(ListViewTest, AnItemNamedToTheLetterIsFoundBeforeOneThatDiffersInCase)
+{
+    insert(u"B.txt");
+    EXPECT_EQ(texts(), (std::vector<std::u16string>{u"a.pk", u"b.txt", u"B.txt", u"Ca.txt"}));
+    EXPECT_EQ(find(-1, LVFI_PARTIAL, u"B.txt"), 2);
+    EXPECT_EQ(find(-1, LVFI_PARTIAL, u"b.txt"), 1);
+}
+
 TEST_F(ListViewTest, ReadsLongTextsWholeOrCutToTheBuffer)
 {
     const std::u16string name = std::u16string(196, u'x') + u".txt";
