@@ -262,7 +262,9 @@ TEST_F(MemoViewerTest, AFileIsReadWithItsLinesEndedByCrLf)
     viewer.loadFile(path.toStdU16String().c_str());
 
     EXPECT_EQ(textShown(), u"== T ==\r\nbody\r\n");
-    EXPECT_EQ(viewer.scrollMax, 0);
+    platform::testing::runUntilIdle();
+    EXPECT_NE(viewer.scrollMax, 0) << "loading invalidates, and the paint that follows lays the text out";
+    EXPECT_EQ(scrollInfo().nMax, viewer.scrollMax);
 }
 
 TEST_F(MemoViewerTest, ALongerTextKeepsItsFirst16384Characters)
