@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sanitizer/lsan_interface.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -130,7 +132,6 @@ private:
     MemoViewer viewer;
 };
 
-// Renderer is made on the first input, after the application exists.
 Renderer& renderer()
 {
     static Renderer* const instance = new Renderer;
@@ -147,13 +148,18 @@ std::u16string unitsOf(const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
+// The application, the fonts and the viewer live as long as the process,
+// as the program's own do: what they hold is no leak of any input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argumentCount = 1;
     static char name[] = "renderer_fuzzer";
     static char* arguments[] = {name, nullptr};
+    __lsan_disable();
     new QApplication(argumentCount, arguments);
+    renderer();
+    __lsan_enable();
     return 0;
 }
 

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/wstring.h"
 #include "settings/settings.h"
 
 namespace {
@@ -84,15 +83,17 @@ constexpr LPCWSTR kKeys[] = {
 };
 
 // The settings file, in a folder of its own that goes when the run ends.
+// The platform logs every path opened for reading for the whole run: the
+// file is named relative to its folder, made the current one, and that
+// short a name takes no memory beyond its entry in the log.
 class SettingsFile {
 public:
     SettingsFile()
     {
         std::string pattern = (fs::temp_directory_path() / "pagelark-settings-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
             std::abort();
         folder = pattern;
-        path = Utf8ToUtf16((folder / "Pagelark.ini").string());
     }
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
@@ -104,14 +105,14 @@ public:
 
     void write(const std::uint8_t* data, std::size_t size) const
     {
-        std::ofstream file(folder / "Pagelark.ini", std::ios::binary | std::ios::trunc);
+        std::ofstream file(folder / "p.ini", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!file)
             std::abort();
     }
 
     fs::path folder;
-    std::u16string path;
+    const std::u16string path = u"p.ini";
 };
 
 SettingsFile& settingsFile()

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "platform/textstream.h"
-#include "platform/wstring.h"
 
 namespace {
 
@@ -25,16 +24,18 @@ namespace fs = std::filesystem;
 // its terminator.
 constexpr int kReadCount = 16384;
 
-// The note file, in a folder of its own that goes when the run ends.
+// The note file, in a folder of its own that goes when the run ends. The
+// platform logs every path opened for reading for the whole run: the note
+// is named relative to its folder, made the current one, and that short a
+// name takes no memory beyond its entry in the log.
 class NoteFile {
 public:
     NoteFile()
     {
         std::string pattern = (fs::temp_directory_path() / "pagelark-text-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
             std::abort();
         folder = pattern;
-        path = Utf8ToUtf16((folder / "note.txt").string());
     }
     NoteFile(const NoteFile&) = delete;
     NoteFile& operator=(const NoteFile&) = delete;
@@ -46,14 +47,14 @@ public:
 
     void write(const std::uint8_t* data, std::size_t size) const
     {
-        std::ofstream file(folder / "note.txt", std::ios::binary | std::ios::trunc);
+        std::ofstream file(folder / "n.txt", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!file)
             std::abort();
     }
 
     fs::path folder;
-    std::u16string path;
+    const std::u16string path = u"n.txt";
 };
 
 NoteFile& noteFile()

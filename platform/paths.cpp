@@ -15,6 +15,12 @@ std::vector<std::u16string>& openedPathLog()
     return log;
 }
 
+bool& recordingOpenedPaths()
+{
+    static bool on = false;
+    return on;
+}
+
 }  // namespace
 
 std::string NativePath(std::u16string_view path)
@@ -34,7 +40,7 @@ std::string NativePath(std::u16string_view path)
 
 bool ReadFileBytesW(LPCWSTR path, std::string* bytes)
 {
-    openedPathLog().emplace_back(path);
+    platform::testing::recordOpenedPath(path);
     QFile file(QString::fromStdString(NativePath(path)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -54,7 +60,13 @@ const std::vector<std::u16string>& openedPaths()
 
 void recordOpenedPath(std::u16string_view path)
 {
-    openedPathLog().emplace_back(path);
+    if (recordingOpenedPaths())
+        openedPathLog().emplace_back(path);
+}
+
+void setRecordOpenedPaths(bool on)
+{
+    recordingOpenedPaths() = on;
 }
 
 }  // namespace platform::testing

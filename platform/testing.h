@@ -28,7 +28,9 @@ void setAnswerUnqueuedBoxes(bool on);
 const std::vector<ShownMessageBox>& shownMessageBoxes();
 void clearShownMessageBoxes();
 
-// Every path the program asked to open for reading, in order.
+// Every path the program asked to open for reading, in order, from when
+// recording was turned on.
+void setRecordOpenedPaths(bool on);
 const std::vector<std::u16string>& openedPaths();
 
 // Every font CreateFontIndirectW made, in order.

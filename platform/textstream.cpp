@@ -257,13 +257,26 @@ TextForm formOfFile(const std::string& path)
     return TextForm{decoded.encoding, firstLineEndOf(decoded.text)};
 }
 
-// The bytes of the text in the file's form, or, when the text cannot be
-// written in it, as UTF-8 with LF.
+bool readsBackAs(std::string_view bytes, std::u16string_view text)
+{
+    return withCrLfBreaks(decode(bytes).text) == withCrLfBreaks(text);
+}
+
+// The bytes of the text in the file's form. Stand-ins for undecodable bytes
+// can make those bytes read back as other text: joined into a character,
+// taken for a UTF-16 mark, or completing a CP949 file; and CP949 text can
+// read back as UTF-8. Then, or when the text cannot be written in the form,
+// the first of UTF-8 with LF and the same with its mark that reads back as
+// the text is taken, and otherwise UTF-16 unit for unit, which always does.
 std::string fileBytesFor(std::u16string_view text, TextForm form)
 {
-    if (std::optional<std::string> bytes = encode(withLineEnds(text, form.lineEnd), form.encoding))
-        return std::move(*bytes);
-    return Utf16ToUtf8(withLineEnds(text, u"\n"));
+    const TextForm forms[] = {form, {Encoding::Utf8, u"\n"}, {Encoding::Utf8WithMark, u"\n"}};
+    for (const TextForm& candidate : forms) {
+        std::optional<std::string> bytes = encode(withLineEnds(text, candidate.lineEnd), candidate.encoding);
+        if (bytes && readsBackAs(*bytes, text))
+            return std::move(*bytes);
+    }
+    return std::string(utf16LeMark) + bytesOf(text, false);
 }
 
 std::string folderOf(const std::string& path)
@@ -341,7 +354,14 @@ private:
 
 std::string randomHex()
 {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    // Seeded anew in every thread and in every process, so that a forked
+    // copy of the program never draws the names its parent draws.
+    thread_local std::mt19937_64 generator;
+    thread_local pid_t seededIn = 0;
+    if (seededIn != getpid()) {
+        seededIn = getpid();
+        generator.seed(std::random_device{}());
+    }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(generator()));
     return hex;

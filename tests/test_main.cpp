@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     if (mkdtemp(folder.data()) != nullptr)
         setenv("TMPDIR", folder.c_str(), 1);
     QApplication application(argc, argv);
+    platform::testing::setRecordOpenedPaths(true);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
