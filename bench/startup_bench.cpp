@@ -7,9 +7,10 @@
 //
 //   bench_startup_bench [--benchmark_repetitions=N]
 //
-// The root is generated once per run, in a temporary folder. Each start runs
-// in a new process of this program ("--one-start FOLDER"), since the
-// program's global objects start fresh only once per process.
+// The root (bench/generated_tree.h) is generated once per run, in a
+// temporary folder. Each start runs in a new process of this program
+// ("--one-start FOLDER"), since the program's global objects start fresh
+// only once per process.
 
 #include <QApplication>
 #include <QTimer>
@@ -25,10 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/modes.h"
+#include "bench/generated_tree.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
@@ -37,41 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTopFolders = 100;
-constexpr int kFoldersInEach = 99;  // 100 + 100 * 99 = 10,000 folders
-constexpr int kNotesPerFolder = 10;  // 100,000 notes
 constexpr const char* kOneStart = "--one-start";
-
-std::string numbered(const char* prefix, int number, const char* suffix = "")
-{
-    std::string name = prefix;
-    name += std::to_string(number);
-    name += suffix;
-    return name;
-}
 
 fs::path& benchFolder()
 {
     static fs::path folder;
     return folder;
-}
-
-void writeNotes(const fs::path& folder)
-{
-    fs::create_directories(folder);
-    for (int n = 0; n < kNotesPerFolder; ++n)
-        std::ofstream(folder / numbered("note ", n, ".txt")) << "= Note " << n << " =\r\nSome text.\r\n";
-}
-
-// The notes live in folders only, ten in each; the root holds folders.
-void generateRoot(const fs::path& root)
-{
-    for (int top = 0; top < kTopFolders; ++top) {
-        const fs::path topFolder = root / numbered("folder ", top);
-        writeNotes(topFolder);
-        for (int inner = 0; inner < kFoldersInEach; ++inner)
-            writeNotes(topFolder / numbered("part ", inner));
-    }
 }
 
 struct Listing {
@@ -119,16 +91,6 @@ void BM_PlainListing(benchmark::State& state)
     state.counters["files"] = static_cast<double>(listing.files);
 }
 
-void writeSettings(const std::string& layout)
-{
-    std::ofstream(benchFolder() / "Pagelark.ini") << "[Directory]\ndirectory.defaultfile = notes\n"
-                                                     "[Init]\ninit.mode = browser\n"
-                                                     "[BrowserMode]\nbrowser.mode = "
-                                                  << layout
-                                                  << "\n[BrowserSize]\nbrowser.verRatio = 40\n"
-                                                     "browser.horRatio = 50\n";
-}
-
 // Runs the program until its first screen has been painted; the time from
 // the call of the entry function to the end of that paint.
 double secondsToFirstPaint(LRESULT* treeItems)
@@ -153,7 +115,7 @@ double secondsToFirstPaint(LRESULT* treeItems)
 // time and the number of tree items.
 void BM_StartToFirstPaint(benchmark::State& state, const std::string& layout)
 {
-    writeSettings(layout);
+    generated_tree::writeSettings(benchFolder(), layout);
     std::string command = "'";
     command += fs::read_symlink("/proc/self/exe").string();
     command += "' ";
@@ -217,7 +179,7 @@ int main(int argc, char** argv)
     // our own keeps other runs of the program from answering it.
     setenv("TMPDIR", pattern.c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    generateRoot(benchFolder() / "notes");
+    generated_tree::generateRoot(benchFolder() / "notes");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

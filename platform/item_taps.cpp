@@ -5,6 +5,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "platform/testing.h"
 #include "platform/window_object.h"
@@ -60,8 +63,15 @@ bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubl
     // A stylus tap gives the control the focus before it selects.
     SetFocus(control);
     view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
+    // The stylus lands near the start of the label: a deep item's middle
+    // may lie beyond the right edge. Scroll sideways to it first if needed.
     QWidget* viewport = view->viewport();
+    QRect item = view->visualRect(index);
+    if (!viewport->rect().contains(QPoint(item.left(), item.center().y()))) {
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + item.left());
+        item = view->visualRect(index);
+    }
+    const QPoint at(item.left() + std::min(item.width() / 2, 8), item.center().y());
     sendMouse(viewport, QEvent::MouseButtonPress, at);
     sendMouse(viewport, QEvent::MouseButtonRelease, at);
     if (doubleTap) {

@@ -58,7 +58,9 @@ constexpr int maxLinksFollowed = 40;
 
 bool readBytes(const std::string& path, std::string* bytes)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe named like a note would wait for a writer
+    // for ever; it is refused below as no regular file.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat status {};

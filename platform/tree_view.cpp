@@ -13,6 +13,7 @@
 // expanded together, when the loop next runs or before any other message,
 // and filling a tree of a hundred thousand items stays fast.
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
@@ -85,6 +86,10 @@ public:
                          }})
     {
         const auto style = static_cast<DWORD>(create.style);
+        // The one column is as wide as its deepest item, so every level can
+        // be scrolled to, by the stylus and by the keys.
+        view_.header()->setStretchLastSection(false);
+        view_.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         view_.setRootIsDecorated((style & TVS_LINESATROOT) != 0);
         view_.setLabelEditing((style & TVS_EDITLABELS) != 0);
         expansionTimer_.setSingleShot(true);
