@@ -266,8 +266,8 @@ void FolderBrowser::deleteSelected()
     }
     SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     selectItem(next);
-    // With "ROOT" gone nothing is selected, and the list lets go of the
-    // notes it showed.
+    // With "ROOT" gone nothing is selected: the report lists the root
+    // folder's place again, which now holds nothing, so the list empties.
     if (next == nullptr)
         reportSelection();
 }
