@@ -4,6 +4,7 @@
 // folders only), one of them the largest note, of 16,000 characters. And
 // the settings file that points the program at it.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,18 @@ inline void writeSettings(const std::filesystem::path& folder, const std::string
                                            << layout
                                            << "\n[BrowserSize]\nbrowser.verRatio = 40\n"
                                               "browser.horRatio = 50\n";
+}
+
+// A fresh folder for one run of a benchmark, which also becomes TMPDIR: the
+// program's single-instance look-up lives below it, so that other runs of
+// the program never answer it. Empty when none can be made.
+inline std::filesystem::path makeRunFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagelark-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
 }
 
 }  // namespace generated_tree

@@ -171,13 +171,9 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc == 3 && std::string(argv[1]) == kOneStart)
         return startOnce(1, argv, argv[2]);
-    std::string pattern = (fs::temp_directory_path() / "pagelark-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    benchFolder() = generated_tree::makeRunFolder();
+    if (benchFolder().empty())
         return 1;
-    benchFolder() = pattern;
-    // The program's single-instance look-up lives below TMPDIR: a folder of
-    // our own keeps other runs of the program from answering it.
-    setenv("TMPDIR", pattern.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     generated_tree::generateRoot(benchFolder() / "notes");
     benchmark::RunSpecifiedBenchmarks();
