@@ -21,60 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr LPCWSTR kKeys[] = {
-    u"EditorSize:editor.wysiwyg.title.location",
-    u"EditorSize:editor.wysiwyg.title.size",
-    u"EditorSize:editor.wysiwyg.title.font",
-    u"EditorSize:editor.wysiwyg.viewer.border.top",
-    u"EditorSize:editor.wysiwyg.viewer.border.left",
-    u"EditorSize:editor.wysiwyg.viewer.border.right",
-    u"EditorSize:editor.wysiwyg.viewer.border.bottom",
-    u"EditorSize:editor.wysiwyg.viewer.ratio",
-    u"EditorSize:editor.edit.title.location",
-    u"EditorSize:editor.edit.title.size",
-    u"EditorSize:editor.edit.title.font",
-    u"EditorSize:editor.edit.viewer.border.top",
-    u"EditorSize:editor.edit.viewer.border.left",
-    u"EditorSize:editor.edit.viewer.border.right",
-    u"EditorSize:editor.edit.viewer.border.bottom",
-    u"EditorMode:editor.editor.wysiwyg",
-    u"BrowserSize:browser.tree.border.top",
-    u"BrowserSize:browser.tree.border.left",
-    u"BrowserSize:browser.tree.border.right",
-    u"BrowserSize:browser.tree.border.bottom",
-    u"BrowserSize:browser.filelist.border.top",
-    u"BrowserSize:browser.filelist.border.left",
-    u"BrowserSize:browser.filelist.border.right",
-    u"BrowserSize:browser.filelist.border.bottom",
-    u"BrowserSize:browser.preview.border.top",
-    u"BrowserSize:browser.preview.border.left",
-    u"BrowserSize:browser.preview.border.right",
-    u"BrowserSize:browser.preview.border.bottom",
-    u"BrowserSize:browser.verRatio",
-    u"BrowserSize:browser.horRatio",
-    u"BrowserMode:browser.mode",
-    u"Directory:directory.defaultfile",
-    u"Filename:filename.syncfirstline",
-    u"Init:init.mode",
-    u"Font:h1.size",
-    u"Font:h2.size",
-    u"Font:h3.size",
-    u"Font:h4.size",
-    u"Font:h5.size",
-    u"Font:normal.size",
-    u"Font:h1.weight",
-    u"Font:h2.weight",
-    u"Font:h3.weight",
-    u"Font:h4.weight",
-    u"Font:h5.weight",
-    u"Font:normal.weight",
-    u"Font:indent.head",
-    u"Font:indent.gap",
-    u"Font:indent.numbergap",
-    u"Font:facename",
-    u"Scroll:time.millies",
-    u"Scroll:decrease",
-    // Section names, which hold no text, and keys that are never there.
+// Besides every key of the record: section names, which hold no text, and
+// keys that are never there.
+constexpr LPCWSTR kOtherKeys[] = {
     u"Font",
     u"Scroll",
     u"Directory:",
@@ -82,10 +31,8 @@ constexpr LPCWSTR kKeys[] = {
     u"",
 };
 
-// The settings file, in a folder of its own that goes when the run ends.
-// The platform logs every path opened for reading for the whole run: the
-// file is named relative to its folder, made the current one, and that
-// short a name takes no memory beyond its entry in the log.
+// The settings file, in a folder of its own that goes when the run ends,
+// made the current one.
 class SettingsFile {
 public:
     SettingsFile()
@@ -184,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (settings.load(file.path.c_str())) {
         requireTerminatedFields(settings);
         volatile std::size_t seen = 0;
-        for (LPCWSTR key : kKeys)
+        for (const SettingsKey& key : settingsKeys())
+            seen = seen + lookUp(settings, key.name) + lookUp(settings, inCapitals(key.name).c_str());
+        for (LPCWSTR key : kOtherKeys)
             seen = seen + lookUp(settings, key) + lookUp(settings, inCapitals(key).c_str());
     }
     // The program loads its record once and keeps it; here each input has a

@@ -24,10 +24,8 @@ namespace fs = std::filesystem;
 // its terminator.
 constexpr int kReadCount = 16384;
 
-// The note file, in a folder of its own that goes when the run ends. The
-// platform logs every path opened for reading for the whole run: the note
-// is named relative to its folder, made the current one, and that short a
-// name takes no memory beyond its entry in the log.
+// The note file, in a folder of its own that goes when the run ends, made
+// the current one.
 class NoteFile {
 public:
     NoteFile()

@@ -76,6 +76,3 @@ constexpr std::size_t MAX_NAME_BYTES = 255;
 
 // The native (UTF-8, "/"-separated) form of a path by the rules above.
 std::string NativePath(std::u16string_view path);
-
-// Reads a whole file as bytes; false when it cannot be read.
-bool ReadFileBytesW(LPCWSTR path, std::string* bytes);

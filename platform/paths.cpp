@@ -1,5 +1,3 @@
-#include <QFile>
-
 #include <vector>
 
 #include "platform/files.h"
@@ -36,19 +34,6 @@ std::string NativePath(std::u16string_view path)
     if (joined.size() > 1 && joined.back() == u'/')
         joined.pop_back();
     return Utf16ToUtf8(joined);
-}
-
-bool ReadFileBytesW(LPCWSTR path, std::string* bytes)
-{
-    platform::testing::recordOpenedPath(path);
-    QFile file(QString::fromStdString(NativePath(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    bytes->assign(content.constData(), static_cast<std::size_t>(content.size()));
-    return true;
 }
 
 namespace platform::testing {

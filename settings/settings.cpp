@@ -3,18 +3,17 @@
 #include "settings/settings.h"
 
 #include <iniparser.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/files.h"
+#include "platform/posix_io.h"
 #include "platform/wstring.h"
 
 namespace {
@@ -39,62 +38,50 @@ std::string iniText(std::string_view bytes)
     return text;
 }
 
-// A file descriptor, closed when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor(descriptor) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (descriptor >= 0)
-            close(descriptor);
-    }
+// Larger files are refused unread: no settings file comes near it.
+constexpr std::size_t maxSettingsBytes = 1 << 20;
 
-    int get() const { return descriptor; }
-    bool isOpen() const { return descriptor >= 0; }
-
-private:
-    int descriptor;
-};
-
-bool writeAll(int descriptor, std::string_view bytes)
+// Why a file was refused before the library saw it.
+const char* refusal(posix_io::ReadResult result)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    switch (result) {
+    case posix_io::ReadResult::NotRegularFile: return "is not a regular file";
+    case posix_io::ReadResult::TooLarge: return "is larger than 1 MiB";
+    default: return "cannot be read";
     }
-    return true;
 }
 
 // The library loads only from a path: the text goes to an anonymous file in
-// memory that it opens through /proc, so nothing is left behind on disk.
+// memory that it opens by the path the platform gives it, so nothing is
+// left behind on disk.
 dictionary* parseIni(std::string_view text)
 {
-    const FileDescriptor memory(memfd_create("settings", MFD_CLOEXEC));
-    if (!memory.isOpen() || !writeAll(memory.get(), text))
+    const posix_io::FileDescriptor memory = posix_io::memoryFileHolding(text);
+    if (!memory.isOpen())
         return nullptr;
-    const std::string path = "/proc/self/fd/" + std::to_string(memory.get());
-    return iniparser_load(path.c_str());
+    return iniparser_load(posix_io::pathOf(memory).c_str());
 }
 
 dictionary* loadDictionary(LPCWSTR path)
 {
+    const std::string name = path ? NativePath(path) : std::string();
     std::string bytes;
-    if (!path || !ReadFileBytesW(path, &bytes)) {
-        // The library reports a file it cannot open; here the file is opened
-        // before the library sees it, so the report is made here.
-        std::fprintf(stderr, "iniparser: cannot open %s\n", path ? NativePath(path).c_str() : "");
+    const posix_io::ReadResult read = path ? posix_io::readRegularFile(std::u16string_view(path), maxSettingsBytes, &bytes)
+                                           : posix_io::ReadResult::CannotOpen;
+    // The library reports a file it cannot open; here the file is opened
+    // before the library sees it, so the report is made here.
+    if (read == posix_io::ReadResult::CannotOpen) {
+        std::fprintf(stderr, "iniparser: cannot open %s\n", name.c_str());
+        return nullptr;
+    }
+    if (read != posix_io::ReadResult::Read) {
+        std::fprintf(stderr, "iniparser: %s %s, not loaded\n", name.c_str(), refusal(read));
         return nullptr;
     }
     dictionary* entries = parseIni(iniText(bytes));
     // The library's own lines name the file in memory; this one names the file.
     if (!entries)
-        std::fprintf(stderr, "iniparser: %s was not loaded\n", NativePath(path).c_str());
+        std::fprintf(stderr, "iniparser: %s was not loaded\n", name.c_str());
     return entries;
 }
 
@@ -123,27 +110,18 @@ const char* storedValue(const dictionary* entries, LPCWSTR key)
 // value beyond that range gives its nearest end. The library's own integer
 // and boolean look-ups are not used: they crash on a key that names a
 // section, and its integer look-up wraps values beyond the range instead.
-int integerValue(const dictionary* entries, LPCWSTR key)
+int integerOf(const char* storedText)
 {
-    const char* value = storedValue(entries, key);
-    if (!value)
+    if (!storedText)
         return 0;
-    const long number = wcstol(Utf8ToUtf16(value).c_str(), nullptr, 0);
+    const long number = wcstol(Utf8ToUtf16(storedText).c_str(), nullptr, 0);
     return static_cast<int>(std::clamp<long>(number, INT32_MIN, INT32_MAX));
 }
 
 // True when the text begins with 1, t, T, y or Y; anything else is false.
-bool booleanValue(const dictionary* entries, LPCWSTR key)
+bool booleanOf(const char* storedText)
 {
-    const char* value = storedValue(entries, key);
-    return value && std::string_view("1tTyY").find(value[0]) != std::string_view::npos;
-}
-
-// An integer field keeps the low bits of the value.
-template <typename Field>
-void copyInteger(Field& field, const dictionary* entries, LPCWSTR key)
-{
-    field = static_cast<Field>(integerValue(entries, key));
+    return storedText && std::string_view("1tTyY").find(storedText[0]) != std::string_view::npos;
 }
 
 bool isHighSurrogate(char16_t c)
@@ -154,101 +132,150 @@ bool isHighSurrogate(char16_t c)
 // Copies as much of the text as the field holds with its terminator, without
 // splitting a surrogate pair. An absent key leaves the field empty.
 template <std::size_t Size>
-void copyText(WCHAR (&field)[Size], const dictionary* entries, LPCWSTR key)
+void copyText(WCHAR (&field)[Size], const char* storedText)
 {
-    const char* value = storedValue(entries, key);
-    const std::u16string text = value ? Utf8ToUtf16(value) : std::u16string();
+    const std::u16string text = storedText ? Utf8ToUtf16(storedText) : std::u16string();
     std::size_t length = std::min(text.size(), Size - 1);
     if (length < text.size() && length > 0 && isHighSurrogate(text[length - 1]))
         --length;
     std::fill(std::copy_n(text.begin(), length, field), std::end(field), u'\0');
 }
 
-// The four borders of a group, keyed prefix + "top" and so on, then the
-// group's rectangle, each border widened as an unsigned 16-bit value.
+// An integer field keeps the low bits of the value.
+template <auto Member>
+void copyIntegerField(Settings& settings, const char* storedText)
+{
+    using Field = std::remove_reference_t<decltype(settings.*Member)>;
+    settings.*Member = static_cast<Field>(integerOf(storedText));
+}
+
+template <auto Member>
+void copyBooleanField(Settings& settings, const char* storedText)
+{
+    settings.*Member = booleanOf(storedText) ? 1 : 0;
+}
+
+template <auto Member>
+void copyTextField(Settings& settings, const char* storedText)
+{
+    copyText(settings.*Member, storedText);
+}
+
+template <auto Member>
+SettingsFieldValue numberIn(const Settings& settings)
+{
+    return static_cast<long long>(settings.*Member);
+}
+
+template <auto Member>
+SettingsFieldValue textIn(const Settings& settings)
+{
+    return std::u16string_view(settings.*Member);
+}
+
+template <auto Member>
+constexpr SettingsKey integerKey(LPCWSTR name)
+{
+    return {name, &copyIntegerField<Member>, &numberIn<Member>};
+}
+
+template <auto Member>
+constexpr SettingsKey booleanKey(LPCWSTR name)
+{
+    return {name, &copyBooleanField<Member>, &numberIn<Member>};
+}
+
+template <auto Member>
+constexpr SettingsKey textKey(LPCWSTR name)
+{
+    return {name, &copyTextField<Member>, &textIn<Member>};
+}
+
+using S = Settings;
+
+constexpr SettingsKey keys[] = {
+    integerKey<&S::wysiwygTitleLocation>(u"EditorSize:editor.wysiwyg.title.location"),
+    integerKey<&S::wysiwygTitleSize>(u"EditorSize:editor.wysiwyg.title.size"),
+    textKey<&S::wysiwygTitleFont>(u"EditorSize:editor.wysiwyg.title.font"),
+    integerKey<&S::wysiwygViewerBorderTop>(u"EditorSize:editor.wysiwyg.viewer.border.top"),
+    integerKey<&S::wysiwygViewerBorderLeft>(u"EditorSize:editor.wysiwyg.viewer.border.left"),
+    integerKey<&S::wysiwygViewerBorderRight>(u"EditorSize:editor.wysiwyg.viewer.border.right"),
+    integerKey<&S::wysiwygViewerBorderBottom>(u"EditorSize:editor.wysiwyg.viewer.border.bottom"),
+    integerKey<&S::wysiwygViewerRatio>(u"EditorSize:editor.wysiwyg.viewer.ratio"),
+    integerKey<&S::editTitleLocation>(u"EditorSize:editor.edit.title.location"),
+    integerKey<&S::editTitleSize>(u"EditorSize:editor.edit.title.size"),
+    textKey<&S::editTitleFont>(u"EditorSize:editor.edit.title.font"),
+    integerKey<&S::editViewerBorderTop>(u"EditorSize:editor.edit.viewer.border.top"),
+    integerKey<&S::editViewerBorderLeft>(u"EditorSize:editor.edit.viewer.border.left"),
+    integerKey<&S::editViewerBorderRight>(u"EditorSize:editor.edit.viewer.border.right"),
+    integerKey<&S::editViewerBorderBottom>(u"EditorSize:editor.edit.viewer.border.bottom"),
+    textKey<&S::editorWysiwyg>(u"EditorMode:editor.editor.wysiwyg"),
+    integerKey<&S::treeBorderTop>(u"BrowserSize:browser.tree.border.top"),
+    integerKey<&S::treeBorderLeft>(u"BrowserSize:browser.tree.border.left"),
+    integerKey<&S::treeBorderRight>(u"BrowserSize:browser.tree.border.right"),
+    integerKey<&S::treeBorderBottom>(u"BrowserSize:browser.tree.border.bottom"),
+    integerKey<&S::fileListBorderTop>(u"BrowserSize:browser.filelist.border.top"),
+    integerKey<&S::fileListBorderLeft>(u"BrowserSize:browser.filelist.border.left"),
+    integerKey<&S::fileListBorderRight>(u"BrowserSize:browser.filelist.border.right"),
+    integerKey<&S::fileListBorderBottom>(u"BrowserSize:browser.filelist.border.bottom"),
+    integerKey<&S::previewBorderTop>(u"BrowserSize:browser.preview.border.top"),
+    integerKey<&S::previewBorderLeft>(u"BrowserSize:browser.preview.border.left"),
+    integerKey<&S::previewBorderRight>(u"BrowserSize:browser.preview.border.right"),
+    integerKey<&S::previewBorderBottom>(u"BrowserSize:browser.preview.border.bottom"),
+    integerKey<&S::verRatio>(u"BrowserSize:browser.verRatio"),
+    integerKey<&S::horRatio>(u"BrowserSize:browser.horRatio"),
+    textKey<&S::browserMode>(u"BrowserMode:browser.mode"),
+    textKey<&S::defaultFile>(u"Directory:directory.defaultfile"),
+    booleanKey<&S::syncFirstLine>(u"Filename:filename.syncfirstline"),
+    textKey<&S::initMode>(u"Init:init.mode"),
+    integerKey<&S::h1Size>(u"Font:h1.size"),
+    integerKey<&S::h2Size>(u"Font:h2.size"),
+    integerKey<&S::h3Size>(u"Font:h3.size"),
+    integerKey<&S::h4Size>(u"Font:h4.size"),
+    integerKey<&S::h5Size>(u"Font:h5.size"),
+    integerKey<&S::normalSize>(u"Font:normal.size"),
+    integerKey<&S::h1Weight>(u"Font:h1.weight"),
+    integerKey<&S::h2Weight>(u"Font:h2.weight"),
+    integerKey<&S::h3Weight>(u"Font:h3.weight"),
+    integerKey<&S::h4Weight>(u"Font:h4.weight"),
+    integerKey<&S::h5Weight>(u"Font:h5.weight"),
+    integerKey<&S::normalWeight>(u"Font:normal.weight"),
+    integerKey<&S::indentHead>(u"Font:indent.head"),
+    integerKey<&S::indentGap>(u"Font:indent.gap"),
+    integerKey<&S::indentNumberGap>(u"Font:indent.numbergap"),
+    textKey<&S::faceName>(u"Font:facename"),
+    integerKey<&S::timeMillies>(u"Scroll:time.millies"),
+    integerKey<&S::decrease>(u"Scroll:decrease"),
+};
+
+// A group's rectangle holds its four borders, each widened as an unsigned
+// 16-bit value.
 template <typename Border>
-void copyBorders(const dictionary* entries, std::u16string_view prefix, Border& top, Border& left, Border& right,
-                 Border& bottom, RECT& rectangle)
+RECT rectangleOf(Border top, Border left, Border right, Border bottom)
 {
-    const auto copySide = [&](Border& field, std::u16string_view side) {
-        copyInteger(field, entries, (std::u16string(prefix) + std::u16string(side)).c_str());
-    };
-    copySide(top, u"top");
-    copySide(left, u"left");
-    copySide(right, u"right");
-    copySide(bottom, u"bottom");
-    rectangle.left = static_cast<std::uint16_t>(left);
-    rectangle.top = static_cast<std::uint16_t>(top);
-    rectangle.right = static_cast<std::uint16_t>(right);
-    rectangle.bottom = static_cast<std::uint16_t>(bottom);
+    return {static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(right),
+            static_cast<std::uint16_t>(bottom)};
 }
 
-void copyEditorFields(Settings& s, const dictionary* entries)
+void fillBorderRectangles(Settings& s)
 {
-    copyInteger(s.wysiwygTitleLocation, entries, u"EditorSize:editor.wysiwyg.title.location");
-    copyInteger(s.wysiwygTitleSize, entries, u"EditorSize:editor.wysiwyg.title.size");
-    copyText(s.wysiwygTitleFont, entries, u"EditorSize:editor.wysiwyg.title.font");
-    copyBorders(entries, u"EditorSize:editor.wysiwyg.viewer.border.", s.wysiwygViewerBorderTop,
-                s.wysiwygViewerBorderLeft, s.wysiwygViewerBorderRight, s.wysiwygViewerBorderBottom,
-                s.wysiwygViewerBorders);
-    copyInteger(s.wysiwygViewerRatio, entries, u"EditorSize:editor.wysiwyg.viewer.ratio");
-
-    copyInteger(s.editTitleLocation, entries, u"EditorSize:editor.edit.title.location");
-    copyInteger(s.editTitleSize, entries, u"EditorSize:editor.edit.title.size");
-    copyText(s.editTitleFont, entries, u"EditorSize:editor.edit.title.font");
-    copyBorders(entries, u"EditorSize:editor.edit.viewer.border.", s.editViewerBorderTop, s.editViewerBorderLeft,
-                s.editViewerBorderRight, s.editViewerBorderBottom, s.editViewerBorders);
-
-    copyText(s.editorWysiwyg, entries, u"EditorMode:editor.editor.wysiwyg");
-}
-
-void copyBrowserFields(Settings& s, const dictionary* entries)
-{
-    copyBorders(entries, u"BrowserSize:browser.tree.border.", s.treeBorderTop, s.treeBorderLeft,
-                s.treeBorderRight, s.treeBorderBottom, s.treeBorders);
-    copyBorders(entries, u"BrowserSize:browser.filelist.border.", s.fileListBorderTop, s.fileListBorderLeft,
-                s.fileListBorderRight, s.fileListBorderBottom, s.fileListBorders);
-    copyBorders(entries, u"BrowserSize:browser.preview.border.", s.previewBorderTop, s.previewBorderLeft,
-                s.previewBorderRight, s.previewBorderBottom, s.previewBorders);
-    copyInteger(s.verRatio, entries, u"BrowserSize:browser.verRatio");
-    copyInteger(s.horRatio, entries, u"BrowserSize:browser.horRatio");
-    copyText(s.browserMode, entries, u"BrowserMode:browser.mode");
-}
-
-void copyStartFields(Settings& s, const dictionary* entries)
-{
-    copyText(s.defaultFile, entries, u"Directory:directory.defaultfile");
-    s.syncFirstLine = booleanValue(entries, u"Filename:filename.syncfirstline") ? 1 : 0;
-    copyText(s.initMode, entries, u"Init:init.mode");
-}
-
-void copyFontFields(Settings& s, const dictionary* entries)
-{
-    copyInteger(s.h1Size, entries, u"Font:h1.size");
-    copyInteger(s.h2Size, entries, u"Font:h2.size");
-    copyInteger(s.h3Size, entries, u"Font:h3.size");
-    copyInteger(s.h4Size, entries, u"Font:h4.size");
-    copyInteger(s.h5Size, entries, u"Font:h5.size");
-    copyInteger(s.normalSize, entries, u"Font:normal.size");
-    copyInteger(s.h1Weight, entries, u"Font:h1.weight");
-    copyInteger(s.h2Weight, entries, u"Font:h2.weight");
-    copyInteger(s.h3Weight, entries, u"Font:h3.weight");
-    copyInteger(s.h4Weight, entries, u"Font:h4.weight");
-    copyInteger(s.h5Weight, entries, u"Font:h5.weight");
-    copyInteger(s.normalWeight, entries, u"Font:normal.weight");
-    copyInteger(s.indentHead, entries, u"Font:indent.head");
-    copyInteger(s.indentGap, entries, u"Font:indent.gap");
-    copyInteger(s.indentNumberGap, entries, u"Font:indent.numbergap");
-    copyText(s.faceName, entries, u"Font:facename");
-}
-
-void copyScrollFields(Settings& s, const dictionary* entries)
-{
-    copyInteger(s.timeMillies, entries, u"Scroll:time.millies");
-    copyInteger(s.decrease, entries, u"Scroll:decrease");
+    s.wysiwygViewerBorders = rectangleOf(s.wysiwygViewerBorderTop, s.wysiwygViewerBorderLeft,
+                                         s.wysiwygViewerBorderRight, s.wysiwygViewerBorderBottom);
+    s.editViewerBorders =
+        rectangleOf(s.editViewerBorderTop, s.editViewerBorderLeft, s.editViewerBorderRight, s.editViewerBorderBottom);
+    s.treeBorders = rectangleOf(s.treeBorderTop, s.treeBorderLeft, s.treeBorderRight, s.treeBorderBottom);
+    s.fileListBorders =
+        rectangleOf(s.fileListBorderTop, s.fileListBorderLeft, s.fileListBorderRight, s.fileListBorderBottom);
+    s.previewBorders =
+        rectangleOf(s.previewBorderTop, s.previewBorderLeft, s.previewBorderRight, s.previewBorderBottom);
 }
 
 }  // namespace
+
+std::span<const SettingsKey> settingsKeys()
+{
+    return keys;
+}
 
 bool Settings::load(LPCWSTR path)
 {
@@ -258,17 +285,15 @@ bool Settings::load(LPCWSTR path)
     dictionary = loadDictionary(path);
     if (!dictionary)
         return false;
-    copyEditorFields(*this, dictionary);
-    copyBrowserFields(*this, dictionary);
-    copyStartFields(*this, dictionary);
-    copyFontFields(*this, dictionary);
-    copyScrollFields(*this, dictionary);
+    for (const SettingsKey& key : keys)
+        key.copy(*this, storedValue(dictionary, key.name));
+    fillBorderRectangles(*this);
     return true;
 }
 
 int Settings::getInt(LPCWSTR key) const
 {
-    return integerValue(dictionary, key);
+    return integerOf(storedValue(dictionary, key));
 }
 
 LPCWSTR Settings::getString(LPCWSTR key) const

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "platform/types.h"
 
@@ -96,3 +99,18 @@ private:
     // emptied, so every answer stays valid for the whole run.
     mutable std::map<std::string, std::u16string, std::less<>> convertedTexts;
 };
+
+// A field of the record as it stands: an integer field's number, or a text
+// field's text.
+using SettingsFieldValue = std::variant<long long, std::u16string_view>;
+
+// A key of the settings file and the field of the record it is copied into.
+struct SettingsKey {
+    LPCWSTR name;  // as the program names it, "Section:dotted.key"
+    // Fills the field from the key's stored text, null when it is absent.
+    void (*copy)(Settings& settings, const char* storedText);
+    SettingsFieldValue (*field)(const Settings& settings);
+};
+
+// Every key the program reads, in the order the loader copies them.
+std::span<const SettingsKey> settingsKeys();

@@ -51,83 +51,6 @@ std::string rectText(const RECT& r)
            std::to_string(r.bottom);
 }
 
-// The settings keys and the record field each is copied into, if any.
-struct SettingField {
-    LPCWSTR key;
-    std::function<std::string(const Settings&)> field;
-};
-
-template <typename T>
-std::function<std::string(const Settings&)> number(T Settings::*member)
-{
-    return [member](const Settings& s) { return std::to_string(s.*member); };
-}
-
-template <std::size_t N>
-std::function<std::string(const Settings&)> text(WCHAR (Settings::*member)[N])
-{
-    return [member](const Settings& s) { return quotedText(s.*member); };
-}
-
-const std::vector<SettingField>& settingFields()
-{
-    static const std::vector<SettingField> fields = {
-        {u"EditorSize:editor.wysiwyg.title.location", number(&Settings::wysiwygTitleLocation)},
-        {u"EditorSize:editor.wysiwyg.title.size", number(&Settings::wysiwygTitleSize)},
-        {u"EditorSize:editor.wysiwyg.title.font", text(&Settings::wysiwygTitleFont)},
-        {u"EditorSize:editor.wysiwyg.viewer.border.top", number(&Settings::wysiwygViewerBorderTop)},
-        {u"EditorSize:editor.wysiwyg.viewer.border.left", number(&Settings::wysiwygViewerBorderLeft)},
-        {u"EditorSize:editor.wysiwyg.viewer.border.right", number(&Settings::wysiwygViewerBorderRight)},
-        {u"EditorSize:editor.wysiwyg.viewer.border.bottom", number(&Settings::wysiwygViewerBorderBottom)},
-        {u"EditorSize:editor.wysiwyg.viewer.ratio", number(&Settings::wysiwygViewerRatio)},
-        {u"EditorSize:editor.edit.title.location", number(&Settings::editTitleLocation)},
-        {u"EditorSize:editor.edit.title.size", number(&Settings::editTitleSize)},
-        {u"EditorSize:editor.edit.title.font", text(&Settings::editTitleFont)},
-        {u"EditorSize:editor.edit.viewer.border.top", number(&Settings::editViewerBorderTop)},
-        {u"EditorSize:editor.edit.viewer.border.left", number(&Settings::editViewerBorderLeft)},
-        {u"EditorSize:editor.edit.viewer.border.right", number(&Settings::editViewerBorderRight)},
-        {u"EditorSize:editor.edit.viewer.border.bottom", number(&Settings::editViewerBorderBottom)},
-        {u"EditorMode:editor.editor.wysiwyg", text(&Settings::editorWysiwyg)},
-        {u"BrowserSize:browser.tree.border.top", number(&Settings::treeBorderTop)},
-        {u"BrowserSize:browser.tree.border.left", number(&Settings::treeBorderLeft)},
-        {u"BrowserSize:browser.tree.border.right", number(&Settings::treeBorderRight)},
-        {u"BrowserSize:browser.tree.border.bottom", number(&Settings::treeBorderBottom)},
-        {u"BrowserSize:browser.filelist.border.top", number(&Settings::fileListBorderTop)},
-        {u"BrowserSize:browser.filelist.border.left", number(&Settings::fileListBorderLeft)},
-        {u"BrowserSize:browser.filelist.border.right", number(&Settings::fileListBorderRight)},
-        {u"BrowserSize:browser.filelist.border.bottom", number(&Settings::fileListBorderBottom)},
-        {u"BrowserSize:browser.preview.border.top", number(&Settings::previewBorderTop)},
-        {u"BrowserSize:browser.preview.border.left", number(&Settings::previewBorderLeft)},
-        {u"BrowserSize:browser.preview.border.right", number(&Settings::previewBorderRight)},
-        {u"BrowserSize:browser.preview.border.bottom", number(&Settings::previewBorderBottom)},
-        {u"BrowserSize:browser.verRatio", number(&Settings::verRatio)},
-        {u"BrowserSize:browser.horRatio", number(&Settings::horRatio)},
-        {u"BrowserMode:browser.mode", text(&Settings::browserMode)},
-        {u"Directory:directory.defaultfile", text(&Settings::defaultFile)},
-        {u"Filename:filename.syncfirstline", number(&Settings::syncFirstLine)},
-        {u"Init:init.mode", text(&Settings::initMode)},
-        {u"Font:h1.size", number(&Settings::h1Size)},
-        {u"Font:h2.size", number(&Settings::h2Size)},
-        {u"Font:h3.size", number(&Settings::h3Size)},
-        {u"Font:h4.size", number(&Settings::h4Size)},
-        {u"Font:h5.size", number(&Settings::h5Size)},
-        {u"Font:normal.size", number(&Settings::normalSize)},
-        {u"Font:h1.weight", number(&Settings::h1Weight)},
-        {u"Font:h2.weight", number(&Settings::h2Weight)},
-        {u"Font:h3.weight", number(&Settings::h3Weight)},
-        {u"Font:h4.weight", number(&Settings::h4Weight)},
-        {u"Font:h5.weight", number(&Settings::h5Weight)},
-        {u"Font:normal.weight", number(&Settings::normalWeight)},
-        {u"Font:indent.head", number(&Settings::indentHead)},
-        {u"Font:indent.gap", number(&Settings::indentGap)},
-        {u"Font:indent.numbergap", number(&Settings::indentNumberGap)},
-        {u"Font:facename", text(&Settings::faceName)},
-        {u"Scroll:time.millies", number(&Settings::timeMillies)},
-        {u"Scroll:decrease", number(&Settings::decrease)},
-    };
-    return fields;
-}
-
 bool sameKey(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
@@ -140,15 +63,22 @@ bool sameKey(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+std::string fieldText(const SettingsFieldValue& value)
+{
+    if (const auto* number = std::get_if<long long>(&value))
+        return std::to_string(*number);
+    return quotedText(std::get<std::u16string_view>(value));
+}
+
 std::string printSetting(const std::u16string& key)
 {
     std::string line = "setting " + Utf16ToUtf8(key) + " int=" + std::to_string(settingsRecord.getInt(key.c_str()));
     LPCWSTR value = settingsRecord.getString(key.c_str());
     line += " string=" + (value ? quotedText(value) : std::string("null"));
     std::string field = "-";
-    for (const SettingField& known : settingFields()) {
-        if (sameKey(known.key, key))
-            field = known.field(settingsRecord);
+    for (const SettingsKey& known : settingsKeys()) {
+        if (sameKey(known.name, key))
+            field = fieldText(known.field(settingsRecord));
     }
     return line + " field=" + field + "\n";
 }

@@ -8,8 +8,18 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -397,6 +407,106 @@ TEST_F(SettingsFile, BackslashPathNamesTheFile)
 
     ASSERT_TRUE(settings.load(path.c_str()));
     EXPECT_EQ(settings.verRatio, 40);
+}
+
+// A settings file of `size` bytes that sets one key, the rest comment lines.
+std::string fileOfSize(std::size_t size)
+{
+    std::string text = "[BrowserSize]\nbrowser.verRatio = 40\n";
+    while (text.size() < size)
+        text += "#" + std::string(std::min<std::size_t>(size - text.size(), 80) - 1, '-') + "\n";
+    text.resize(size, '\n');
+    return text;
+}
+
+constexpr std::size_t kMiB = 1 << 20;
+
+TEST_F(SettingsFile, FileUpToOneMebibyteLoads)
+{
+    ASSERT_TRUE(load(fileOfSize(kMiB)));
+    EXPECT_EQ(settings.verRatio, 40);
+}
+
+TEST_F(SettingsFile, LinkToASettingsFileLoads)
+{
+    const std::u16string target = write("[BrowserSize]\nbrowser.verRatio = 40\n", QStringLiteral("real.ini"));
+    const std::filesystem::path link = folder.filePath(QStringLiteral("Pagelark.ini")).toStdString();
+    std::filesystem::create_symlink(std::filesystem::path(target), link);
+
+    ASSERT_TRUE(settings.load(link.u16string().c_str()));
+    EXPECT_EQ(settings.verRatio, 40);
+}
+
+// What a load in a child process did: whether it ended in time, whether it
+// loaded, and what it wrote to the standard error stream.
+struct ChildLoad {
+    bool ended = false;
+    bool loaded = false;
+    std::string errors;
+};
+
+// Loads the path in a child, so that a load that never ends, or one that
+// takes all memory, ends with the child rather than the tests.
+ChildLoad loadInChild(const std::u16string& path, const std::filesystem::path& errorFile)
+{
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(errorFile.c_str(), "w", stderr))
+            _exit(3);
+        Settings settings;
+        const bool loaded = settings.load(path.c_str());
+        std::fflush(stderr);
+        _exit(loaded ? 0 : 1);
+    }
+    ChildLoad outcome;
+    if (child < 0)
+        return outcome;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return outcome;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    outcome.ended = WIFEXITED(status);
+    outcome.loaded = outcome.ended && WEXITSTATUS(status) == 0;
+    std::ostringstream errors;
+    errors << std::ifstream(errorFile).rdbuf();
+    outcome.errors = errors.str();
+    return outcome;
+}
+
+TEST_F(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = folder.filePath(QStringLiteral("Pagelark.ini")).toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pipe without a writer", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, "is not a regular file"},
+        {"a folder", [&] { fs::create_directory(path); }, "is not a regular file"},
+        {"a file one byte over", [&] { std::ofstream(path, std::ios::binary) << fileOfSize(kMiB + 1); },
+         "is larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make();
+
+        const ChildLoad outcome = loadInChild(path.u16string(), folder.filePath(QStringLiteral("errors")).toStdString());
+
+        ASSERT_TRUE(outcome.ended) << "the load did not end";
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.errors, "iniparser: " + path.string() + " " + c.reason + ", not loaded\n");
+    }
 }
 
 }  // namespace

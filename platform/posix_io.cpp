@@ -1,0 +1,133 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/opened_paths.h"
+
+namespace posix_io {
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1))
+{
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor()
+{
+    close();
+}
+
+bool FileDescriptor::close()
+{
+    if (descriptor_ < 0)
+        return true;
+    return ::close(std::exchange(descriptor_, -1)) == 0;
+}
+
+namespace {
+
+// Reads to the end, but never more than one byte past the cap, so that a
+// file growing while it is read cannot take more memory than that.
+ReadResult readAtMost(int descriptor, std::size_t maxBytes, std::string* bytes)
+{
+    char chunk[65536];
+    for (;;) {
+        const std::size_t left = maxBytes - bytes->size();
+        const ssize_t count = read(descriptor, chunk, left < sizeof chunk ? left + 1 : sizeof chunk);
+        if (count == 0)
+            return ReadResult::Read;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return ReadResult::ReadFailed;
+        bytes->append(chunk, static_cast<std::size_t>(count));
+        if (bytes->size() > maxBytes)
+            return ReadResult::TooLarge;
+    }
+}
+
+ReadResult readOpenFile(int descriptor, std::size_t maxBytes, std::string* bytes)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return ReadResult::ReadFailed;
+    if (!S_ISREG(status.st_mode))
+        return ReadResult::NotRegularFile;
+    if (static_cast<unsigned long long>(status.st_size) > maxBytes)
+        return ReadResult::TooLarge;
+    bytes->reserve(static_cast<std::size_t>(status.st_size));
+    return readAtMost(descriptor, maxBytes, bytes);
+}
+
+}  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes)
+{
+    bytes->clear();
+    // Without O_NONBLOCK opening a pipe would wait for a writer for ever;
+    // the pipe is then refused as no regular file.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen())
+        return ReadResult::CannotOpen;
+    const ReadResult result = readOpenFile(file.get(), maxBytes, bytes);
+    if (result != ReadResult::Read)
+        bytes->clear();
+    return result;
+}
+
+ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes)
+{
+    platform::testing::recordOpenedPath(path);
+    return readRegularFile(NativePath(path), maxBytes, bytes);
+}
+
+bool writeAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+FileDescriptor memoryFileHolding(std::string_view bytes)
+{
+    FileDescriptor file(memfd_create("pagelark", MFD_CLOEXEC));
+    if (file.isOpen() && !writeAll(file.get(), bytes))
+        return FileDescriptor();
+    return file;
+}
+
+std::string pathOf(const FileDescriptor& file)
+{
+    return "/proc/self/fd/" + std::to_string(file.get());
+}
+
+}  // namespace posix_io

@@ -1,0 +1,64 @@
+#pragma once
+// The platform's own layer over POSIX file calls, beneath the services with
+// Windows names: an owning file descriptor, reading a regular file whole
+// with a cap on its size, writing all of a text, the folder of a path, and
+// a file in memory for a library that reads only from a path. Paths here
+// are native (UTF-8, "/"-separated) unless a function takes UTF-16.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace posix_io {
+
+// A file descriptor, closed when it goes; -1 holds none.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+    // Closes it now; false when the close reports an error (a write that
+    // did not reach the file can show only here).
+    bool close();
+
+private:
+    int descriptor_ = -1;
+};
+
+enum class ReadResult {
+    Read,
+    CannotOpen,
+    NotRegularFile,  // a folder, a pipe, a device or a socket
+    TooLarge,
+    ReadFailed,
+};
+
+// Reads the whole file if it is a regular one of at most maxBytes bytes.
+// The open never waits (a pipe without a writer is refused, not waited
+// for) and symbolic links are followed; what a link names is checked, not
+// the link. On anything but Read, bytes is left empty.
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes);
+// The same for a program path ("\" or "/" separated, UTF-16), noted in the
+// log of opened paths.
+ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes);
+
+// Writes every byte, going on after interruptions; false on a failed write.
+bool writeAll(int descriptor, std::string_view bytes);
+
+// The folder that holds the path's last name: "." for a bare name, "/" for
+// a name at the root.
+std::string folderOf(const std::string& path);
+
+// An anonymous file in memory holding the bytes; none when it cannot be
+// made. pathOf names an open descriptor for as long as it stays open.
+FileDescriptor memoryFileHolding(std::string_view bytes);
+std::string pathOf(const FileDescriptor& file);
+
+}  // namespace posix_io
