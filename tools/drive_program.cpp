@@ -319,27 +319,49 @@ std::string printList()
     return out;
 }
 
-// Every entry below the root folder, sorted by path; links are not followed.
+namespace fs = std::filesystem;
+
+// The line of one entry below the root folder, named by its path from
+// there: a symbolic link with the text it holds (never followed), or a
+// file with its size.
+std::string fileLine(const fs::directory_entry& entry, const std::string& relative)
+{
+    std::error_code error;
+    const std::string name = quotedText(Utf8ToUtf16(relative));
+    const fs::file_status status = entry.symlink_status(error);
+    if (fs::is_symlink(status))
+        return "link " + name + " -> " + quotedText(Utf8ToUtf16(fs::read_symlink(entry.path(), error).string()));
+    const std::uintmax_t size = fs::is_regular_file(status) ? entry.file_size(error) : 0;
+    return "file " + name + " " + std::to_string(error ? 0 : size);
+}
+
+// Every entry below the root folder, sorted by path. A folder that cannot
+// be read is listed as unreadable and the walk goes on past it.
 std::string printFiles()
 {
-    namespace fs = std::filesystem;
     const fs::path root(NativePath(settingsRecord.defaultFile));
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), root).generic_string();
-        const fs::file_status status = it->symlink_status();
-        if (fs::is_directory(status))
-            entries.emplace_back(relative, "folder " + quotedText(Utf8ToUtf16(relative)));
-        else
-            entries.emplace_back(relative, "file " + quotedText(Utf8ToUtf16(relative)) + " " +
-                                               std::to_string(fs::is_regular_file(status) ? it->file_size() : 0));
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::pair<fs::path, std::string>> folders = {{root, std::string()}};
+    while (!folders.empty()) {
+        const auto [folder, relative] = folders.back();
+        folders.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        if (!relative.empty())
+            lines.emplace_back(relative, (error ? "unreadable " : "folder ") + quotedText(Utf8ToUtf16(relative)));
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            const std::string path = (relative.empty() ? "" : relative + "/") + it->path().filename().string();
+            std::error_code statusError;
+            if (fs::is_directory(it->symlink_status(statusError)))
+                folders.emplace_back(it->path(), path);
+            else
+                lines.emplace_back(path, fileLine(*it, path));
+        }
     }
-    std::sort(entries.begin(), entries.end());
+    std::sort(lines.begin(), lines.end());
     std::string out;
-    for (const auto& entry : entries)
-        out += entry.second + "\n";
+    for (const auto& line : lines)
+        out += line.second + "\n";
     return out;
 }
 

@@ -29,12 +29,22 @@ using namespace platform::testing;
 
 constexpr int kForegroundWaitMs = 20000;
 
-[[noreturn]] void fail(int line, const std::string& message)
+[[noreturn]] void stop(const std::string& message)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "line %d: %s\n", line, message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+[[noreturn]] void fail(int line, const std::string& message)
+{
+    stop("line " + std::to_string(line) + ": " + message);
+}
+
+HWND mainWindow()
+{
+    return FindWindowW(u"PAGELARK", u"Pagelark");
 }
 
 std::optional<int> answerNamed(const std::string& name)
@@ -77,6 +87,14 @@ private:
             scheduleNext();
             return;
         }
+        if (closeRequested_) {
+            // The close was handled and the program is still there: it said
+            // no (an unsaved-changes question answered Cancel), and nothing
+            // else would ever end the run.
+            if (mainWindow() != nullptr)
+                stop("the program did not close at the end of the script");
+            return;
+        }
         if (next_ >= steps_.size()) {
             endProgram();
             return;
@@ -112,8 +130,11 @@ private:
 
     void endProgram()
     {
-        if (HWND main = FindWindowW(u"PAGELARK", u"Pagelark"))
+        if (HWND main = mainWindow()) {
             PostMessageW(main, WM_CLOSE, 0, 0);
+            closeRequested_ = true;
+            scheduleNext();
+        }
     }
 
     void run(const Step& step)
@@ -147,7 +168,7 @@ private:
         const auto id = step.number(1);
         if (!id)
             return "command needs a number";
-        HWND main = FindWindowW(u"PAGELARK", u"Pagelark");
+        HWND main = mainWindow();
         if (main == nullptr)
             return "no main window";
         PostMessageW(main, WM_COMMAND, static_cast<WPARAM>(*id), 0);
@@ -268,6 +289,7 @@ private:
     int pendingTicks_ = 0;
     std::size_t reportedBoxes_ = 0;
     bool waitingForForeground_ = false;
+    bool closeRequested_ = false;
     int waitLine_ = 0;
     QDeadlineTimer foregroundDeadline_;
 };
