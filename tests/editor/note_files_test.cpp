@@ -229,7 +229,7 @@ TEST(NoteFiles, AnUnreadableNoteIsNotEntered)
                          EXPECT_FALSE(IsWindowVisible(editorMode.window));
                          EXPECT_EQ(editorMode.filePath, kNote);
                          EXPECT_EQ(editText(), u"a\r\n");
-                         EXPECT_EQ(editorMode.viewState, 2);
+                         EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Text);
                      }
                  }});
 }
@@ -342,66 +342,90 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
     EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
 }
 
-// A note longer than the editor holds shows its first 16384 characters and
-// is never saved cut.
-struct TooLongCase {
+// A note longer than the editor holds, and a file that is no text, say so
+// when they open, show in the rendered view only (its first 16384
+// characters), take no typing, and are never saved.
+struct ViewOnlyCase {
     const char* name;
-    WORD command;
-    int answer;
+    std::string bytes;
+    std::u16string shown;   // what the rendered view holds
+    std::u16string opened;  // the message at open
+    std::u16string refused; // the message when saving
 };
 
-class TooLongNote : public ::testing::TestWithParam<TooLongCase> {};
-
-TEST_P(TooLongNote, IsShownButNeverSaved)
+void PrintTo(const ViewOnlyCase& c, std::ostream* out)
 {
-    const TooLongCase& c = GetParam();
-    ProgramRun program(editorSettings());
+    *out << c.name;
+}
+
+std::string twentyThousandCharacters()
+{
     std::string content;
     for (int line = 0; line < 200; ++line)
         content += std::string(99, static_cast<char>('a' + line % 26)) + "\n";
-    ASSERT_EQ(content.size(), 20000u);
-    program.writeFile("notes/long.txt", content);
-    const fs::path note = program.folder() / "notes/long.txt";
+    return content;
+}
+
+std::u16string firstCharactersOfTwentyThousand()
+{
+    std::u16string loaded;
+    for (int line = 0; line < 200; ++line)
+        loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
+    return loaded.substr(0, 16384);
+}
+
+class ViewOnlyNote : public ::testing::TestWithParam<ViewOnlyCase> {};
+
+TEST_P(ViewOnlyNote, SaysSoAtOpenTakesNoTypingAndIsNeverSaved)
+{
+    const ViewOnlyCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", c.bytes);
+    const fs::path note = program.folder() / "notes/a.txt";
     const ino_t inode = inodeOf(note);
     program.run({[&] {
-                     openNoteInEditor(u"notes\\long.txt");
-                     std::u16string loaded;
-                     for (int line = 0; line < 200; ++line)
-                         loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
-                     EXPECT_EQ(viewerText(), loaded.substr(0, 16384));
+                     openNoteInEditor(kNote);
+                     ASSERT_EQ(messageBoxCount(), 1u);
+                     EXPECT_EQ(lastMessageBox()->caption, u"Warning");
+                     EXPECT_EQ(lastMessageBox()->text, c.opened);
+                     EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONWARNING);
+                     EXPECT_EQ(viewerText(), c.shown);
                      command(IDM_EDITOR_SMART);
-                     select(0, 0);
+                     EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Rendered);
+                     EXPECT_EQ(corners(editorMode.editRect), kParked);
+                     typeText(u"typed");
                      pressKey(VK_DELETE);
                  },
                  [&] {
-                     // What the editor holds would now fit; the file still does not.
-                     ASSERT_TRUE(editorMode.dirty);
-                     ASSERT_LE(GetWindowTextLengthW(editorMode.editWindow), 16383);
-                     if (c.answer != 0)
-                         queueAnswer(c.answer);
-                     command(c.command);
-                 },
-                 [&] {
-                     ASSERT_NE(lastMessageBox(), nullptr);
-                     EXPECT_EQ(lastMessageBox()->caption, u"Error");
-                     EXPECT_EQ(lastMessageBox()->text, u"Can not save file: the note is too long to edit");
-                     EXPECT_TRUE(editorMode.dirty);
-                     EXPECT_EQ(currentMode, &editorMode);
-                     forgetChanges();
+                     EXPECT_FALSE(editorMode.dirty);
+                     EXPECT_EQ(viewerText(), c.shown);
+                     for (WORD save : {IDM_EDITOR_SAVE, IDM_EDITOR_SAVE_CLOSE}) {
+                         clearShownMessageBoxes();
+                         command(save);
+                         ASSERT_NE(lastMessageBox(), nullptr);
+                         EXPECT_EQ(lastMessageBox()->caption, u"Error");
+                         EXPECT_EQ(lastMessageBox()->text, c.refused);
+                         EXPECT_EQ(currentMode, &editorMode);
+                     }
+                     command(IDM_EDITOR_CLOSE);
+                     EXPECT_EQ(currentMode, &browserMode);
                  }});
-    EXPECT_EQ(program.stepsRun(), 3u);
-    EXPECT_EQ(bytesOf(note), content);
+    EXPECT_EQ(program.stepsRun(), 2u);
+    EXPECT_EQ(bytesOf(note), c.bytes);
     EXPECT_EQ(inodeOf(note), inode);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteFiles, TooLongNote,
-                         ::testing::Values(TooLongCase{"Save", IDM_EDITOR_SAVE, 0},
-                                           TooLongCase{"SaveClose", IDM_EDITOR_SAVE_CLOSE, 0},
-                                           TooLongCase{"CloseYes", IDM_EDITOR_CLOSE, IDYES},
-                                           TooLongCase{"ExitYes", IDM_EDITOR_EXIT, IDYES}),
-                         [](const ::testing::TestParamInfo<TooLongCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, ViewOnlyNote,
+    ::testing::Values(
+        ViewOnlyCase{"TooLong", twentyThousandCharacters(), firstCharactersOfTwentyThousand(),
+                     u"The note is too long to edit: it opens in the rendered view only, and typing is not possible",
+                     u"Can not save file: the note is too long to edit"},
+        ViewOnlyCase{"Binary", "\x7F" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x3E\x00"s,
+                     u"\x7F" "ELF\x02\x01\x01\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\x03\xDC00>\xDC00",
+                     u"The file is not a text note: it opens in the rendered view only, and it is never saved",
+                     u"Can not save file: it is not a text note"}),
+    [](const ::testing::TestParamInfo<ViewOnlyCase>& info) { return std::string(info.param.name); });
 
 // The longest note the editor holds loads whole, and typing stops at it.
 TEST(NoteFiles, TheLongestEditableNoteLoadsWholeAndTypingStopsAtTheLimit)
