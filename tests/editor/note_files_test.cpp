@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/editor/editor_support.h"
+#include "tests/support/memory_limit.h"
 
 using namespace platform::testing;
 using namespace editor_test;
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Utf8MarkCrLf", "\xEF\xBB\xBF= 제목 =\r\nbody\r\n", u"= 제목 =\r\nbody\r\n"},
         FormCase{"Utf16Mark", "\xFF\xFE\x5C\xD5\x00\xAE\r\x00\n\x00" "a\x00"s, u"한글\r\na"},
         FormCase{"Cp949", "\xC7\xD1\xB1\xDB\nend\n", u"한글\r\nend\r\n"},
-        FormCase{"UndecodableBytes", "ab\x80\xFF" "cd\n", u"ab\xDC80\xDCFF" "cd\r\n"}),
+        FormCase{"UndecodableBytes", "ab\x80\xFF" "cd\n", u"ab\xDC80\xDCFF" "cd\r\n"},
+        FormCase{"Utf16LeWithoutMark", "M\0i\0l\0k\0\n\0\xB0\xC6\x20\xC7\n\0"s, u"Milk\r\n우유\r\n"},
+        FormCase{"Utf16BeWithoutMark", "\0M\0i\0l\0k\0\n\xC6\xB0\xC7\x20\0\n"s, u"Milk\r\n우유\r\n"},
+        FormCase{"Utf8WithNuls", "key\0value\n둘\0\n"s, u"key\xDC00value\r\n둘\xDC00\r\n"}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 TEST(NoteFiles, AnOpenedNoteIsSavedToItsOwnFileWhateverItsFirstLine)
@@ -161,6 +165,78 @@ INSTANTIATE_TEST_SUITE_P(
                           return name + ".txt";
                       }()}),
     [](const ::testing::TestParamInfo<FirstLineCase>& info) { return std::string(info.param.name); });
+
+// A first line naming a note that is there, or a link, never replaces it nor
+// writes through the link: the new note takes the next free default name.
+using Tree = std::map<std::string, std::string>;
+
+struct TakenNameCase {
+    const char* name;
+    std::function<void(const fs::path& notes)> prepare;
+    Tree expected;  // the notes folder afterwards
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SaveOntoATakenName : public ::testing::TestWithParam<TakenNameCase> {};
+
+TEST_P(SaveOntoATakenName, TakesTheNextFreeNumber)
+{
+    const TakenNameCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    program.writeFile("outside.txt", "outside\n");
+    fs::create_directories(program.folder() / "notes");
+    c.prepare(program.folder() / "notes");
+    program.run({[&] {
+        saveAsNewNote(u"Welcome\r\nnew");
+        EXPECT_EQ(messageBoxCount(), 0u);
+        EXPECT_FALSE(editorMode.dirty);
+        EXPECT_TRUE(editorMode.filePath.empty());
+    }});
+    EXPECT_EQ(treeOf(program.folder() / "notes"), c.expected);
+    EXPECT_EQ(bytesOf(program.folder() / "outside.txt"), "outside\n");
+    EXPECT_FALSE(fs::exists(program.folder() / "made.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, SaveOntoATakenName,
+    ::testing::Values(
+        TakenNameCase{"ANote",
+                      [](const fs::path& notes) { std::ofstream(notes / "Welcome.txt") << "old\n"; },
+                      Tree{{"Welcome.txt", "old\n"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"TwoNotes",
+                      [](const fs::path& notes) {
+                          std::ofstream(notes / "Welcome.txt") << "old\n";
+                          std::ofstream(notes / "Welcome (1).txt") << "older\n";
+                      },
+                      Tree{{"Welcome.txt", "old\n"}, {"Welcome (1).txt", "older\n"}, {"Welcome (2).txt", "Welcome\nnew"}}},
+        TakenNameCase{"ALink",
+                      [](const fs::path& notes) { fs::create_symlink("../outside.txt", notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "-> ../outside.txt"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"ADanglingLink",
+                      [](const fs::path& notes) { fs::create_symlink("../made.txt", notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "-> ../made.txt"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"AFolder", [](const fs::path& notes) { fs::create_directory(notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "/"}, {"Welcome (1).txt", "Welcome\nnew"}}}),
+    [](const ::testing::TestParamInfo<TakenNameCase>& info) { return std::string(info.param.name); });
+
+// The number goes after the name shortened to fit, never past the longest
+// name the file system takes.
+TEST(NoteFiles, ALongFirstLineOntoATakenNameIsShortenedForTheNumber)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/" + std::string(251, 'a') + ".txt", "old\n");
+    program.run({[&] {
+        saveAsNewNote(std::u16string(300, u'a'));
+        EXPECT_EQ(messageBoxCount(), 0u);
+    }});
+    const std::map<std::string, std::string> expected = {{std::string(251, 'a') + ".txt", "old\n"},
+                                                         {std::string(247, 'a') + " (1).txt", std::string(300, 'a')}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
 
 // First lines that would reach outside the root folder, or name no file in
 // it, are refused: nothing is written anywhere and the note stays dirty.
@@ -426,6 +502,73 @@ INSTANTIATE_TEST_SUITE_P(
                      u"The file is not a text note: it opens in the rendered view only, and it is never saved",
                      u"Can not save file: it is not a text note"}),
     [](const ::testing::TestParamInfo<ViewOnlyCase>& info) { return std::string(info.param.name); });
+
+// Root saving another user's note leaves it theirs, with its mode.
+TEST(NoteFiles, SavingKeepsTheNotesOwnerAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", "old\n");
+    const fs::path note = program.folder() / "notes/a.txt";
+    ASSERT_EQ(chown(note.c_str(), 65534, 65534), 0);
+    fs::permissions(note, fs::perms(0640));
+    program.run({[&] { openNoteInEditor(kNote); }, [&] { typeAtStart(u"new "); }, [&] { command(IDM_EDITOR_SAVE); }});
+    struct stat status {};
+    ASSERT_EQ(stat(note.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(bytesOf(note), "new old\n");
+}
+
+// A tap on a huge note in the browser, or opening it in the editor, reads
+// only what the viewer shows: in a child process that may take little more
+// memory than it has.
+struct HugeNoteCase {
+    const char* name;
+    std::function<void(LPCWSTR path)> open;
+    std::function<std::u16string()> shown;
+};
+
+void PrintTo(const HugeNoteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HugeNote : public ::testing::TestWithParam<HugeNoteCase> {};
+
+TEST_P(HugeNote, IsReadWithinAFewMegabytes)
+{
+    ProgramRun program(editorSettings());
+    std::string start;
+    for (int line = 0; start.size() < 70000; ++line)
+        start += "= line " + std::to_string(line) + " =\n";
+    program.writeFile("notes/huge.txt", start);
+    fs::resize_file(program.folder() / "notes/huge.txt", 200u << 20);
+    int status = -1;
+    program.run({[&] {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            limitAddressSpaceGrowth(64u << 20);
+            GetParam().open(u"notes\\huge.txt");
+            const std::u16string shown = GetParam().shown();
+            _exit(shown.size() == 16384 && shown.starts_with(u"= line 0 =\r\n= line 1 =\r\n") ? 0 : 1);
+        }
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }});
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, HugeNote,
+    ::testing::Values(
+        HugeNoteCase{"Preview", [](LPCWSTR path) { browserMode.setFile(path); },
+                     [] { return std::u16string(browserMode.viewer.text.get()); }},
+        HugeNoteCase{"Editor", [](LPCWSTR path) { openNoteInEditor(path); }, [] { return viewerText(); }}),
+    [](const ::testing::TestParamInfo<HugeNoteCase>& info) { return std::string(info.param.name); });
 
 // The longest note the editor holds loads whole, and typing stops at it.
 TEST(NoteFiles, TheLongestEditableNoteLoadsWholeAndTypingStopsAtTheLimit)
