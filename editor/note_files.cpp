@@ -137,21 +137,22 @@ NewFile writeNewNoteFile(const std::u16string& path, LPCWSTR text)
 
 // A note without a file of its own goes to a new file in the root folder
 // named after its first line, numbered like the default names when that
-// name is taken. Nothing is saved when the first line cannot name a file
-// there, or when there is no root folder (an empty one would put the note
-// at the top of the file system).
-bool saveUnderFirstLine(LPCWSTR rootFolder, LPCWSTR text)
+// name is taken; the file's path, or none when nothing was saved: when the
+// first line cannot name a file there, or when there is no root folder (an
+// empty one would put the note at the top of the file system).
+std::optional<std::u16string> saveUnderFirstLine(LPCWSTR rootFolder, LPCWSTR text)
 {
     const std::u16string_view name = firstLineOf(text);
     if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
-        return false;
+        return std::nullopt;
     const std::u16string folder = std::u16string(rootFolder) + u'\\';
     for (std::uint64_t number = 0;; ++number) {
         const std::u16string stem(fittedName(name, defaultName(u"", number, kNoteExtension)));
-        switch (writeNewNoteFile(folder + defaultName(stem, number, kNoteExtension), text)) {
-        case NewFile::Written: return true;
+        std::u16string path = folder + defaultName(stem, number, kNoteExtension);
+        switch (writeNewNoteFile(path, text)) {
+        case NewFile::Written: return path;
         case NewFile::Taken: break;
-        case NewFile::Failed: return false;
+        case NewFile::Failed: return std::nullopt;
         }
     }
 }
@@ -195,10 +196,16 @@ bool ModeEditor::saveNote()
     const auto text = std::make_unique<WCHAR[]>(kNoteBufferLength);
     GetWindowTextW(editWindow, text.get(), kEditReadCount);
     bool saved = false;
-    if (!filePath.empty())
+    if (!filePath.empty()) {
         saved = writeNoteFile(filePath, text.get());
-    else if (syncFirstLine)
-        saved = saveUnderFirstLine(rootFolder, text.get());
+    } else if (syncFirstLine) {
+        // From now on the note has a file of its own: saving it again
+        // writes that file rather than a new numbered one.
+        const std::optional<std::u16string> path = saveUnderFirstLine(rootFolder, text.get());
+        if (path)
+            setFile(path->c_str());
+        saved = path.has_value();
+    }
     if (!saved) {
         tellError(window, kCannotSave);
         return false;

@@ -130,7 +130,7 @@ TEST_P(SaveByFirstLine, NamesTheFileAfterTheFirstLine)
         saveAsNewNote(c.text);
         EXPECT_EQ(messageBoxCount(), 0u);
         EXPECT_FALSE(editorMode.dirty);
-        EXPECT_TRUE(editorMode.filePath.empty());
+        EXPECT_EQ(editorMode.filePath, u"notes\\" + Utf8ToUtf16(c.file));
     }});
     const std::map<std::string, std::string> expected = {{c.file, lfForm(c.text)}};
     EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
@@ -194,7 +194,10 @@ TEST_P(SaveOntoATakenName, TakesTheNextFreeNumber)
         saveAsNewNote(u"Welcome\r\nnew");
         EXPECT_EQ(messageBoxCount(), 0u);
         EXPECT_FALSE(editorMode.dirty);
-        EXPECT_TRUE(editorMode.filePath.empty());
+        const auto saved = std::find_if(c.expected.begin(), c.expected.end(),
+                                        [](const auto& entry) { return entry.second == "Welcome\nnew"; });
+        ASSERT_NE(saved, c.expected.end());
+        EXPECT_EQ(editorMode.filePath, u"notes\\" + Utf8ToUtf16(saved->first));
     }});
     EXPECT_EQ(treeOf(program.folder() / "notes"), c.expected);
     EXPECT_EQ(bytesOf(program.folder() / "outside.txt"), "outside\n");
@@ -222,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
         TakenNameCase{"AFolder", [](const fs::path& notes) { fs::create_directory(notes / "Welcome.txt"); },
                       Tree{{"Welcome.txt", "/"}, {"Welcome (1).txt", "Welcome\nnew"}}}),
     [](const ::testing::TestParamInfo<TakenNameCase>& info) { return std::string(info.param.name); });
+
+// Once saved under its first line the note has a file of its own: saving
+// again writes it, whatever the first line says by then.
+TEST(NoteFiles, ANoteSavedUnderItsFirstLineIsSavedToThatFileAfterwards)
+{
+    ProgramRun program(editorSettings());
+    fs::create_directories(program.folder() / "notes");
+    program.run({[&] { saveAsNewNote(u"Welcome\r\nfirst"); },
+                 [&] {
+                     SetWindowTextW(editorMode.editWindow, u"Hello\r\nsecond");
+                     editorMode.onCommand(WM_COMMAND, IDM_EDITOR_SAVE, 0);
+                     EXPECT_EQ(messageBoxCount(), 0u);
+                     EXPECT_EQ(editorMode.filePath, u"notes\\Welcome.txt");
+                 }});
+    const Tree expected = {{"Welcome.txt", "Hello\nsecond"}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
 
 // The number goes after the name shortened to fit, never past the longest
 // name the file system takes.
