@@ -13,7 +13,6 @@ constexpr int kEditorWindowId = 500;
 constexpr int kEditControlId = 502;
 // An id that no menu sends; the editor takes it all the same.
 constexpr WORD kRetiredCommand = 32828;
-constexpr int kViewerTextBufferLength = 16385;
 constexpr RECT kHidden = {-1, -1, -1, -1};
 
 constexpr LPCWSTR kUnsavedQuestion = u"저장하지 않았습니다. 저장하고 닫습니까?";
@@ -155,11 +154,12 @@ LRESULT ModeEditor::onChildMessage(UINT, WPARAM wParam, LPARAM)
     return 0;
 }
 
+// A note that can only be viewed stays in the rendered view.
 void ModeEditor::toggleView()
 {
-    if (viewState == 1)
+    if (viewState == ViewState::Rendered && noteKind == NoteKind::Editable)
         showEditControl();
-    else if (viewState == 2)
+    else if (viewState == ViewState::Text)
         showRenderedView();
 }
 
@@ -203,7 +203,7 @@ void ModeEditor::showEditControl()
                TRUE);
     InvalidateRect(window, nullptr, TRUE);
     SetFocus(editWindow);
-    viewState = 2;
+    viewState = ViewState::Text;
     sizedPane = 1;
 }
 
@@ -216,13 +216,13 @@ void ModeEditor::showRenderedView()
     MoveWindow(viewer.window, v.left, v.top, (client.right - v.right) - v.left, (client.bottom - v.bottom) - v.top,
                TRUE);
     MoveWindow(editWindow, -1, -1, 0, 0, TRUE);
-    auto text = std::make_unique<WCHAR[]>(kViewerTextBufferLength);
-    GetWindowTextW(editWindow, text.get(), kViewerTextBufferLength - 1);
+    auto text = std::make_unique<WCHAR[]>(kNoteBufferLength);
+    GetWindowTextW(editWindow, text.get(), static_cast<int>(kNoteLimit));
     viewer.setText(text.get());
     InvalidateRect(window, nullptr, TRUE);
     SetFocus(viewer.window);
     sizedPane = 2;
-    viewState = 1;
+    viewState = ViewState::Rendered;
 }
 
 RECT ModeEditor::clientSize() const

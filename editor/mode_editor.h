@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/mode.h"
+#include "app/note_limits.h"
 #include "viewer/memo_viewer.h"
 
 class Settings;
@@ -18,9 +19,13 @@ using NoteFile = std::unique_ptr<TextStream, TextStreamCloser>;
 
 class ModeEditor : public Mode {
 public:
-    // The most characters the editor holds, and the most a note file gives.
-    static constexpr int kEditLimit = 16383;
-    static constexpr int kNoteLimit = 16384;
+    // The most characters the editor holds, as the edit control counts them.
+    static constexpr int kEditLimit = static_cast<int>(::kEditLimit);
+
+    enum class ViewState { None, Rendered, Text };
+    // A note that can only be viewed: longer than the editor holds, or a
+    // file that is no text. It opens in the rendered view and is never saved.
+    enum class NoteKind { Editable, TooLong, NotText };
 
     void create(HINSTANCE instance, HWND mainWindow, Settings* settings);
 
@@ -40,7 +45,8 @@ public:
     // cannot be read.
     NoteFile openNoteFile(LPCWSTR path) const;
     // Fills the edit control and the viewer from the opened file and shows
-    // the rendered view, focused; the note starts clean.
+    // the rendered view, focused; the note starts clean. A note that can
+    // only be viewed says so.
     void loadNote(LPCWSTR path, NoteFile file);
     // Writes the edit text to the note's file, or to a file named after its
     // first line. False, after telling the user, when nothing could be
@@ -60,12 +66,11 @@ public:
     MemoViewer viewer;
     RECT viewerRect;
     RECT editRect;
-    std::int32_t viewState = 0;  // 0 no note loaded yet, 1 rendered view, 2 edit control
+    ViewState viewState = ViewState::None;  // None until a note is loaded
     std::int32_t sizedPane = 0;  // 1 the edit control; anything else the viewer
     bool syncFirstLine = false;
     bool dirty = false;
-    // The loaded file holds more than the editor can: saving would cut it.
-    bool noteTooLong = false;
+    NoteKind noteKind = NoteKind::Editable;
     // The user has agreed to end the program.
     bool quitAgreed = false;
 

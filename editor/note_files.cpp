@@ -1,58 +1,75 @@
 // Loading a note file into the editor and saving the edit text back: to the
-// note's own file, or, for a note without one, to a file in the root folder
-// named after its first line.
+// note's own file, or, for a note without one, to a new file in the root
+// folder named after its first line.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "browser/mode_browser.h"
 #include "editor/mode_editor.h"
 
 namespace {
 
 // The whole loaded text, and the edit text read back for saving: at most
-// 16384 characters and the terminator.
-constexpr int kTextBufferLength = ModeEditor::kNoteLimit + 1;
-constexpr int kLineBufferLength = ModeEditor::kNoteLimit + 1;
-constexpr int kLineReadCount = ModeEditor::kNoteLimit;
+// kNoteLimit characters and the terminator.
+constexpr int kLineReadCount = static_cast<int>(kNoteLimit);
 // GetWindowTextW with this count gives at most what the editor holds.
 constexpr int kEditReadCount = ModeEditor::kEditLimit + 1;
 
 constexpr std::u16string_view kNoteExtension = u".txt";
 
 constexpr LPCWSTR kErrorCaption = u"Error";
+constexpr LPCWSTR kWarningCaption = u"Warning";
 constexpr LPCWSTR kCannotOpen = u"Can not open file";
 constexpr LPCWSTR kCannotSave = u"Can not save file";
-constexpr LPCWSTR kTooLongToEdit = u"Can not save file: the note is too long to edit";
+constexpr LPCWSTR kCannotSaveTooLong = u"Can not save file: the note is too long to edit";
+constexpr LPCWSTR kCannotSaveNotText = u"Can not save file: it is not a text note";
+constexpr LPCWSTR kOpensTooLong =
+    u"The note is too long to edit: it opens in the rendered view only, and typing is not possible";
+constexpr LPCWSTR kOpensNotText =
+    u"The file is not a text note: it opens in the rendered view only, and it is never saved";
 
 void tellError(HWND owner, LPCWSTR text)
 {
     MessageBoxW(owner, text, kErrorCaption, MB_OK | MB_ICONERROR);
 }
 
+void tellViewOnly(HWND owner, ModeEditor::NoteKind kind)
+{
+    if (kind != ModeEditor::NoteKind::Editable)
+        MessageBoxW(owner, kind == ModeEditor::NoteKind::TooLong ? kOpensTooLong : kOpensNotText, kWarningCaption,
+                    MB_OK | MB_ICONWARNING);
+}
+
 struct LoadedText {
     std::unique_ptr<WCHAR[]> characters;  // NUL-terminated
-    bool tooLong = false;                 // the file holds more than the editor can
+    ModeEditor::NoteKind kind = ModeEditor::NoteKind::Editable;
 };
 
 // The file's text as the stream delivers it, line by line, up to the first
-// 16384 characters.
+// kNoteLimit characters.
 LoadedText readNoteText(TextStream* file)
 {
-    LoadedText loaded{std::make_unique<WCHAR[]>(kTextBufferLength)};
-    const auto line = std::make_unique<WCHAR[]>(kLineBufferLength);
+    LoadedText loaded{std::make_unique<WCHAR[]>(kNoteBufferLength)};
+    const auto line = std::make_unique<WCHAR[]>(kNoteBufferLength);
     std::size_t length = 0;
     bool cut = false;
     while (!cut && fgetws(line.get(), kLineReadCount, file) != nullptr) {
         const std::size_t pieceLength = wcslen(line.get());
-        const std::size_t taken = std::min(pieceLength, ModeEditor::kNoteLimit - length);
+        const std::size_t taken = std::min(pieceLength, kNoteLimit - length);
         std::copy_n(line.get(), taken, loaded.characters.get() + length);
         length += taken;
         cut = taken < pieceLength;
     }
-    loaded.tooLong = cut || length > static_cast<std::size_t>(ModeEditor::kEditLimit);
+    if (isBinaryStream(file))
+        loaded.kind = ModeEditor::NoteKind::NotText;
+    else if (cut || length > kEditLimit)
+        loaded.kind = ModeEditor::NoteKind::TooLong;
     return loaded;
 }
 
@@ -77,11 +94,11 @@ std::size_t codePointLength(std::u16string_view text, std::size_t at)
     return high && lowFollows ? 2 : 1;
 }
 
-// The longest start of the name that, with the extension, the file system
-// takes as a name; never a code point cut in two.
-std::u16string_view fittedName(std::u16string_view name)
+// The longest start of the name that, with what follows it in the file
+// name, the file system takes as a name; never a code point cut in two.
+std::u16string_view fittedName(std::u16string_view name, std::u16string_view following)
 {
-    const std::size_t budget = MAX_NAME_BYTES - Utf16ToUtf8(kNoteExtension).size();
+    const std::size_t budget = MAX_NAME_BYTES - Utf16ToUtf8(following).size();
     std::size_t bytes = 0;
     std::size_t end = 0;
     while (end < name.size()) {
@@ -94,21 +111,6 @@ std::u16string_view fittedName(std::u16string_view name)
     return name.substr(0, end);
 }
 
-// Where a note without a file of its own goes; none when its first line
-// cannot name a file in the root folder, or when there is no root folder
-// (an empty one would put the note at the top of the file system).
-std::optional<std::u16string> firstLineTarget(LPCWSTR rootFolder, LPCWSTR text)
-{
-    const std::u16string_view name = firstLineOf(text);
-    if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
-        return std::nullopt;
-    std::u16string path = rootFolder;
-    path += u'\\';
-    path += fittedName(name);
-    path += kNoteExtension;
-    return path;
-}
-
 // True only when the file now holds the whole text.
 bool writeNoteFile(const std::u16string& path, LPCWSTR text)
 {
@@ -117,6 +119,42 @@ bool writeNoteFile(const std::u16string& path, LPCWSTR text)
         return false;
     const bool written = fputws(text, file) >= 0;
     return fclose(file) == 0 && written;
+}
+
+enum class NewFile { Written, Taken, Failed };
+
+// A new file only: a name already taken, by a note or a link, is left alone.
+NewFile writeNewNoteFile(const std::u16string& path, LPCWSTR text)
+{
+    TextStream* file = _wfopen(path.c_str(), u"wx");
+    if (file == nullptr)
+        return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
+    fputws(text, file);
+    if (fclose(file) == 0)
+        return NewFile::Written;
+    return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
+}
+
+// A note without a file of its own goes to a new file in the root folder
+// named after its first line, numbered like the default names when that
+// name is taken; the file's path, or none when nothing was saved: when the
+// first line cannot name a file there, or when there is no root folder (an
+// empty one would put the note at the top of the file system).
+std::optional<std::u16string> saveUnderFirstLine(LPCWSTR rootFolder, LPCWSTR text)
+{
+    const std::u16string_view name = firstLineOf(text);
+    if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
+        return std::nullopt;
+    const std::u16string folder = std::u16string(rootFolder) + u'\\';
+    for (std::uint64_t number = 0;; ++number) {
+        const std::u16string stem(fittedName(name, defaultName(u"", number, kNoteExtension)));
+        std::u16string path = folder + defaultName(stem, number, kNoteExtension);
+        switch (writeNewNoteFile(path, text)) {
+        case NewFile::Written: return path;
+        case NewFile::Taken: break;
+        case NewFile::Failed: return std::nullopt;
+        }
+    }
 }
 
 }  // namespace
@@ -135,33 +173,40 @@ void ModeEditor::loadNote(LPCWSTR path, NoteFile file)
     viewer.clearText();
     SetWindowTextW(editWindow, u"");
     const LoadedText note = readNoteText(file.get());
-    noteTooLong = note.tooLong;
+    noteKind = note.kind;
     dirty = false;
     SetWindowTextW(editWindow, note.characters.get());
     viewer.setText(note.characters.get());
     file.reset();
-    viewState = 2;
+    viewState = ViewState::Text;
     toggleView();
     // The switch hands over only what the editor holds; a longer note shows
     // all that was loaded.
-    if (noteTooLong)
+    if (noteKind != NoteKind::Editable)
         viewer.setText(note.characters.get());
+    tellViewOnly(window, noteKind);
 }
 
 bool ModeEditor::saveNote()
 {
-    if (noteTooLong) {
-        tellError(window, kTooLongToEdit);
+    if (noteKind != NoteKind::Editable) {
+        tellError(window, noteKind == NoteKind::TooLong ? kCannotSaveTooLong : kCannotSaveNotText);
         return false;
     }
-    const auto text = std::make_unique<WCHAR[]>(kTextBufferLength);
+    const auto text = std::make_unique<WCHAR[]>(kNoteBufferLength);
     GetWindowTextW(editWindow, text.get(), kEditReadCount);
-    std::optional<std::u16string> target;
-    if (!filePath.empty())
-        target = filePath;
-    else if (syncFirstLine)
-        target = firstLineTarget(rootFolder, text.get());
-    if (!target || !writeNoteFile(*target, text.get())) {
+    bool saved = false;
+    if (!filePath.empty()) {
+        saved = writeNoteFile(filePath, text.get());
+    } else if (syncFirstLine) {
+        // From now on the note has a file of its own: saving it again
+        // writes that file rather than a new numbered one.
+        const std::optional<std::u16string> path = saveUnderFirstLine(rootFolder, text.get());
+        if (path)
+            setFile(path->c_str());
+        saved = path.has_value();
+    }
+    if (!saved) {
         tellError(window, kCannotSave);
         return false;
     }

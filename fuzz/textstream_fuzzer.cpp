@@ -1,7 +1,8 @@
 // The text streams under any file: the input's bytes are a note file, read
 // as the editor reads a note, written back over the same file as the editor
-// saves one, and read again. The second reading must give the text of the
-// first, code unit for code unit.
+// saves one (a note longer than the editor holds is never saved), and read
+// again. The second reading must give the text of the first, code unit for
+// code unit.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/note_limits.h"
 #include "platform/textstream.h"
 
 namespace {
@@ -113,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NoteFile& file = noteFile();
     file.write(data, size);
     const std::u16string first = readNote(file.path);
+    if (first.size() > kEditLimit)
+        return 0;
     saveNote(file.path, first);
     const std::u16string second = readNote(file.path);
     if (second != first) {

@@ -1,6 +1,7 @@
-// Text streams. Opening for reading reads and decodes the whole file; text
-// written is kept in memory and replaces the file in one step at fclose, in
-// the form (encoding and line end) the file already had.
+// Text streams. Opening for reading reads and decodes the start of the
+// file, as much as the longest note takes in any form; text written is kept
+// in memory and replaces the file in one step at fclose, in the form
+// (encoding and line end) the file already had.
 //
 // The replacement is done with POSIX calls rather than QSaveFile: Qt holds
 // file names as QString, and a name with bytes that are not UTF-8 would
@@ -31,6 +32,8 @@
 
 struct TextStream {
     bool writing = false;
+    bool exclusive = false;  // writing: the file is new, and never replaces one made meanwhile
+    bool binary = false;     // reading: the file holds bytes that are no text
     std::u16string text;
     std::size_t position = 0;  // reading: the next character fgetws hands out
     std::string target;        // writing: the file that gets the text, links followed
@@ -38,7 +41,7 @@ struct TextStream {
 
 namespace {
 
-enum class Encoding { Utf8, Utf8WithMark, Utf16Le, Utf16Be, Cp949 };
+enum class Encoding { Utf8, Utf8WithMark, Utf16Le, Utf16Be, BareUtf16Le, BareUtf16Be, Cp949 };
 
 struct TextForm {
     Encoding encoding = Encoding::Utf8;
@@ -49,14 +52,28 @@ struct TextForm {
 struct DecodedText {
     Encoding encoding = Encoding::Utf8;
     std::u16string text;
+    bool binary = false;
 };
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16LeMark = "\xFF\xFE";
 constexpr std::string_view utf16BeMark = "\xFE\xFF";
 constexpr int maxLinksFollowed = 40;
+// A character takes at most three bytes a UTF-16 unit in any form read, so
+// the start of a file this long holds more than the longest note; the rest
+// of a longer file is never read.
+constexpr std::size_t readLimit = 65536;
+// A NUL stands in the text as the stand-in for byte 0, as undecodable bytes
+// do: the program's texts end at their first NUL.
+constexpr char16_t nulStandIn = 0xDC00;
 
-bool readBytes(const std::string& path, std::string* bytes)
+// The start of a file, up to readLimit bytes.
+struct FileStart {
+    std::string bytes;
+    bool cut = false;  // the file goes on beyond them
+};
+
+bool readStart(const std::string& path, FileStart* start)
 {
     // Without O_NONBLOCK a pipe named like a note would wait for a writer
     // for ever; it is refused below as no regular file.
@@ -65,19 +82,21 @@ bool readBytes(const std::string& path, std::string* bytes)
         return false;
     struct stat status {};
     bool complete = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    if (complete)
-        bytes->reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[65536];
-    while (complete) {
-        const ssize_t count = read(descriptor, chunk, sizeof chunk);
+    std::string& bytes = start->bytes;
+    bytes.resize(readLimit + 1);
+    std::size_t length = 0;
+    while (complete && length < bytes.size()) {
+        const ssize_t count = read(descriptor, bytes.data() + length, bytes.size() - length);
         if (count == 0)
             break;
         if (count < 0 && errno != EINTR)
             complete = false;
         else if (count > 0)
-            bytes->append(chunk, static_cast<std::size_t>(count));
+            length += static_cast<std::size_t>(count);
     }
     close(descriptor);
+    start->cut = length > readLimit;
+    bytes.resize(std::min(length, readLimit));
     return complete;
 }
 
@@ -106,8 +125,9 @@ std::string bytesOf(std::u16string_view units, bool bigEndian)
 }
 
 // The whole input converted by iconv, or nothing when any of it does not
-// convert.
-std::optional<std::string> convert(const char* to, const char* from, std::string_view input)
+// convert. A character cut in two at the end of an input that was cut is
+// left out.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view input, bool cut = false)
 {
     iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1))
@@ -124,6 +144,8 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
         written = output.size() - outLeft;
         if (result != static_cast<std::size_t>(-1))
             continue;
+        if (cut && errno == EINVAL)
+            break;
         if (errno != E2BIG) {
             complete = false;
             break;
@@ -144,9 +166,9 @@ std::optional<std::string> encodeCp949(std::u16string_view text)
 
 // glibc's CP949 table gives every valid byte sequence a character of its
 // own, so text decoded here encodes back to the same bytes.
-std::optional<std::u16string> decodeCp949(std::string_view bytes)
+std::optional<std::u16string> decodeCp949(std::string_view bytes, bool cut)
 {
-    const std::optional<std::string> units = convert("UTF-16LE", "CP949", bytes);
+    const std::optional<std::string> units = convert("UTF-16LE", "CP949", bytes, cut);
     if (!units)
         return std::nullopt;
     return unitsOf(*units, false);
@@ -173,21 +195,124 @@ bool hasStandIns(std::u16string_view text)
     return false;
 }
 
-DecodedText decode(std::string_view bytes)
+bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit < 0xE000;
+}
+
+std::u16string withNulStandIns(std::u16string text)
+{
+    std::replace(text.begin(), text.end(), u'\0', nulStandIn);
+    return text;
+}
+
+// The stand-ins for NUL back as NULs; the low half of a surrogate pair is
+// no stand-in.
+std::u16string withNuls(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == nulStandIn && (i == 0 || !isHighSurrogate(out[i - 1])))
+            out[i] = u'\0';
+    }
+    return out;
+}
+
+// A start of a file cut inside a UTF-8 character ends before it.
+std::string_view withoutCutCharacter(std::string_view bytes)
+{
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.substr(0, bytes.size() - back) : bytes;
+    }
+    return bytes;
+}
+
+// UTF-8 (with or without its mark) when it all decodes as that, CP949 when
+// it all decodes as that, else UTF-8 with stand-ins.
+DecodedText decodeEightBit(std::string_view bytes, bool cut)
+{
+    const bool marked = bytes.starts_with(utf8Mark);
+    const Encoding utf8 = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
+    const std::string_view body = marked ? bytes.substr(utf8Mark.size()) : bytes;
+    std::u16string text = Utf8ToUtf16(cut ? withoutCutCharacter(body) : body);
+    if (!hasStandIns(text))
+        return {utf8, std::move(text)};
+    if (std::optional<std::u16string> korean = decodeCp949(bytes, cut))
+        return {Encoding::Cp949, std::move(*korean)};
+    return {utf8, std::move(text)};
+}
+
+// Units that no text holds: controls other than tab, line breaks and form
+// feed, and halves of surrogate pairs on their own.
+std::size_t strayUnitsIn(std::u16string_view units)
+{
+    std::size_t stray = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        const bool control = unit != 0 && unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r' && unit != u'\f';
+        const bool pairStart = isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1]);
+        const bool pairEnd = isLowSurrogate(unit) && i > 0 && isHighSurrogate(units[i - 1]);
+        if (control || (isHighSurrogate(unit) && !pairStart) || (isLowSurrogate(unit) && !pairEnd))
+            ++stray;
+    }
+    return stray;
+}
+
+// UTF-16 without a mark shows in where its NUL bytes fall: the high byte of
+// every ASCII character is zero, so the zeros gather on one side of the
+// pairs (Korean syllables rarely have a zero low byte), and the units read
+// that way are text. True for big-endian, false for little-endian.
+std::optional<bool> bareUtf16Order(std::string_view bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    std::size_t zerosFirst = 0;
+    std::size_t zerosSecond = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        zerosFirst += bytes[i] == 0 ? 1 : 0;
+        zerosSecond += bytes[i + 1] == 0 ? 1 : 0;
+    }
+    const bool bigEndian = zerosFirst > zerosSecond;
+    const std::size_t highZeros = std::max(zerosFirst, zerosSecond);
+    const std::size_t lowZeros = std::min(zerosFirst, zerosSecond);
+    if (highZeros == 0 || lowZeros * 4 > highZeros)
+        return std::nullopt;
+    const std::u16string units = unitsOf(bytes, bigEndian);
+    if (strayUnitsIn(units) * 64 > units.size())
+        return std::nullopt;
+    return bigEndian;
+}
+
+// A file with NUL bytes is UTF-8 text with a few NULs, UTF-16 without a
+// mark, or else no text at all.
+DecodedText decodeWithNuls(std::string_view bytes, bool cut)
+{
+    const auto nuls = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+    DecodedText eightBit = decodeEightBit(bytes, cut);
+    const bool utf8 = eightBit.encoding != Encoding::Cp949 && !hasStandIns(eightBit.text);
+    if (utf8 && nuls * 4 <= bytes.size())
+        return {eightBit.encoding, withNulStandIns(std::move(eightBit.text))};
+    if (const std::optional<bool> bigEndian = bareUtf16Order(bytes)) {
+        const Encoding encoding = *bigEndian ? Encoding::BareUtf16Be : Encoding::BareUtf16Le;
+        return {encoding, withNulStandIns(unitsOf(bytes, *bigEndian))};
+    }
+    return {eightBit.encoding, withNulStandIns(std::move(eightBit.text)), true};
+}
+
+DecodedText decode(std::string_view bytes, bool cut = false)
 {
     const bool even = bytes.size() % 2 == 0;
     if (even && bytes.starts_with(utf16LeMark))
-        return {Encoding::Utf16Le, unitsOf(bytes.substr(2), false)};
+        return {Encoding::Utf16Le, withNulStandIns(unitsOf(bytes.substr(2), false))};
     if (even && bytes.starts_with(utf16BeMark))
-        return {Encoding::Utf16Be, unitsOf(bytes.substr(2), true)};
-    const bool marked = bytes.starts_with(utf8Mark);
-    const Encoding utf8 = marked ? Encoding::Utf8WithMark : Encoding::Utf8;
-    std::u16string text = Utf8ToUtf16(marked ? bytes.substr(utf8Mark.size()) : bytes);
-    if (!hasStandIns(text))
-        return {utf8, std::move(text)};
-    if (std::optional<std::u16string> korean = decodeCp949(bytes))
-        return {Encoding::Cp949, std::move(*korean)};
-    return {utf8, std::move(text)};
+        return {Encoding::Utf16Be, withNulStandIns(unitsOf(bytes.substr(2), true))};
+    if (bytes.find('\0') != std::string_view::npos)
+        return decodeWithNuls(bytes, cut);
+    return decodeEightBit(bytes, cut);
 }
 
 std::u16string_view firstLineEndOf(std::u16string_view text)
@@ -233,8 +358,9 @@ std::u16string withLineEnds(std::u16string_view text, std::u16string_view lineEn
 
 // Text in a UTF-16 form is written unit for unit: a stand-in in it cannot be
 // a byte of its own there, and read back it is the same unit again.
-std::optional<std::string> encode(std::u16string_view text, Encoding encoding)
+std::optional<std::string> encode(std::u16string_view textWithStandIns, Encoding encoding)
 {
+    const std::u16string text = withNuls(textWithStandIns);
     switch (encoding) {
     case Encoding::Utf8:
         return Utf16ToUtf8(text);
@@ -244,6 +370,10 @@ std::optional<std::string> encode(std::u16string_view text, Encoding encoding)
         return std::string(utf16LeMark) + bytesOf(text, false);
     case Encoding::Utf16Be:
         return std::string(utf16BeMark) + bytesOf(text, true);
+    case Encoding::BareUtf16Le:
+        return bytesOf(text, false);
+    case Encoding::BareUtf16Be:
+        return bytesOf(text, true);
     case Encoding::Cp949:
         return encodeCp949(text);
     }
@@ -252,16 +382,17 @@ std::optional<std::string> encode(std::u16string_view text, Encoding encoding)
 
 TextForm formOfFile(const std::string& path)
 {
-    std::string bytes;
-    if (!readBytes(path, &bytes))
+    FileStart start;
+    if (!readStart(path, &start))
         return TextForm{};
-    const DecodedText decoded = decode(bytes);
+    const DecodedText decoded = decode(start.bytes, start.cut);
     return TextForm{decoded.encoding, firstLineEndOf(decoded.text)};
 }
 
 bool readsBackAs(std::string_view bytes, std::u16string_view text)
 {
-    return withCrLfBreaks(decode(bytes).text) == withCrLfBreaks(text);
+    const DecodedText decoded = decode(bytes);
+    return !decoded.binary && withCrLfBreaks(decoded.text) == withCrLfBreaks(text);
 }
 
 // The bytes of the text in the file's form. Stand-ins for undecodable bytes
@@ -278,7 +409,7 @@ std::string fileBytesFor(std::u16string_view text, TextForm form)
         if (bytes && readsBackAs(*bytes, text))
             return std::move(*bytes);
     }
-    return std::string(utf16LeMark) + bytesOf(text, false);
+    return std::string(utf16LeMark) + bytesOf(withNuls(text), false);
 }
 
 std::string folderOf(const std::string& path)
@@ -396,30 +527,81 @@ bool writeAll(int descriptor, std::string_view bytes)
     return true;
 }
 
-// The bytes go to a new file beside the target, which is flushed to disk
-// and then renamed over the target: a failure at any step leaves the old
-// file as it was.
+// The replacing file gets the owner, group and mode of the one it replaces.
+// Only the owner may give a file away; anyone may still give it a group of
+// their own, and otherwise it stays theirs.
+bool takeOwnerAndMode(int descriptor, const struct stat& old)
+{
+    if (fchown(descriptor, old.st_uid, old.st_gid) != 0 && errno == EPERM)
+        fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    return fchmod(descriptor, old.st_mode & 07777) == 0;
+}
+
+// The bytes in a new file beside the target, flushed to disk, with the
+// owner and mode of `old` when there is one. False, leaving nothing behind,
+// when any step fails.
+bool writeFileBeside(const std::string& target, std::string_view bytes, const struct stat* old,
+                     std::string* temporary)
+{
+    const int descriptor = createFileBeside(target, temporary);
+    if (descriptor < 0)
+        return false;
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    bool written = writeAll(descriptor, bytes);
+    written = written && (old == nullptr || takeOwnerAndMode(descriptor, *old));
+    written = written && fsync(descriptor) == 0;
+    const bool closed = close(descriptor) == 0;
+    if (written && closed)
+        return true;
+    unlink(temporary->c_str());
+    return false;
+}
+
+// The new file is renamed over the target only when all of it is on disk:
+// a failure at any step leaves the old file as it was.
 bool replaceFile(const std::string& target, std::string_view bytes)
 {
     struct stat old {};
     const bool replacing = stat(target.c_str(), &old) == 0;
     std::string temporary;
-    const int descriptor = createFileBeside(target, &temporary);
-    if (descriptor < 0)
+    if (!writeFileBeside(target, bytes, replacing ? &old : nullptr, &temporary))
         return false;
-    const IgnoredSignal fileSizeLimit(SIGXFSZ);
-    bool written = writeAll(descriptor, bytes);
-    written = written && (!replacing || fchmod(descriptor, old.st_mode & 07777) == 0);
-    written = written && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
-    if (written && closed && rename(temporary.c_str(), target.c_str()) == 0)
+    if (rename(temporary.c_str(), target.c_str()) == 0)
         return true;
     unlink(temporary.c_str());
     return false;
 }
 
+// Gives the file the name only while the name is free; where the file
+// system cannot rename that way, a hard link claims the name instead.
+bool claimName(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
+}
+
+// A new file under a name that must be free: nothing there is replaced or
+// written through, and a name taken meanwhile fails with EEXIST.
+bool placeNewFile(const std::string& target, std::string_view bytes)
+{
+    std::string temporary;
+    if (!writeFileBeside(target, bytes, nullptr, &temporary))
+        return false;
+    if (claimName(temporary, target))
+        return true;
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
+}
+
 bool save(const TextStream& stream)
 {
+    if (stream.exclusive)
+        return placeNewFile(stream.target, fileBytesFor(stream.text, TextForm{}));
     const TextForm form = formOfFile(stream.target);
     return replaceFile(stream.target, fileBytesFor(stream.text, form));
 }
@@ -427,11 +609,13 @@ bool save(const TextStream& stream)
 std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 {
     platform::testing::recordOpenedPath(path);
-    std::string bytes;
-    if (!readBytes(NativePath(path), &bytes))
+    FileStart start;
+    if (!readStart(NativePath(path), &start))
         return nullptr;
+    DecodedText decoded = decode(start.bytes, start.cut);
     auto stream = std::make_unique<TextStream>();
-    stream->text = withCrLfBreaks(decode(bytes).text);
+    stream->text = withCrLfBreaks(decoded.text);
+    stream->binary = decoded.binary;
     return stream;
 }
 
@@ -448,6 +632,24 @@ std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
     return stream;
 }
 
+// Fails with EEXIST when anything has the name, a link included.
+std::unique_ptr<TextStream> openForCreating(LPCWSTR path)
+{
+    std::string target = NativePath(path);
+    struct stat status {};
+    if (lstat(target.c_str(), &status) == 0) {
+        errno = EEXIST;
+        return nullptr;
+    }
+    if (errno != ENOENT || !isWritableFolder(folderOf(target)))
+        return nullptr;
+    auto stream = std::make_unique<TextStream>();
+    stream->writing = true;
+    stream->exclusive = true;
+    stream->target = std::move(target);
+    return stream;
+}
+
 }  // namespace
 
 TextStream* _wfopen(LPCWSTR path, LPCWSTR mode)
@@ -457,6 +659,8 @@ TextStream* _wfopen(LPCWSTR path, LPCWSTR mode)
         return openForReading(path).release();
     if (how == u"w" || how == u"wt")
         return openForWriting(path).release();
+    if (how == u"wx" || how == u"wtx")
+        return openForCreating(path).release();
     errno = EINVAL;
     return nullptr;
 }
@@ -474,6 +678,11 @@ LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream)
     buffer[length] = 0;
     stream->position += length;
     return buffer;
+}
+
+bool isBinaryStream(const TextStream* stream)
+{
+    return stream != nullptr && stream->binary;
 }
 
 int fputws(LPCWSTR text, TextStream* stream)

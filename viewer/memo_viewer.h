@@ -10,13 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "app/note_limits.h"
 #include "app/pane.h"
 
 class MemoViewer : public Pane {
 public:
     // The most characters a note holds; the buffer adds the terminator.
-    static constexpr std::size_t kTextLimit = 16384;
-    static constexpr std::size_t kTextBufferLength = kTextLimit + 1;
+    static constexpr std::size_t kTextLimit = kNoteLimit;
+    static constexpr std::size_t kTextBufferLength = kNoteBufferLength;
     // Depths 0 (headings and body lines) to 9; longer marker runs are depth 9.
     static constexpr std::size_t kDepthSlots = 10;
     static constexpr int kMaxDepth = 9;

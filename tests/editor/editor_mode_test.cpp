@@ -78,7 +78,7 @@ TEST(EditorMode, SmartBeforeAnyNoteChangesNothing)
         editAfter = corners(placement(editorMode.editWindow));
         viewerAfter = corners(placement(editorMode.viewer.window));
         focusAfter = GetFocus();
-        EXPECT_EQ(editorMode.viewState, 0);
+        EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::None);
         EXPECT_EQ(corners(editorMode.editRect), kParked);
         EXPECT_EQ(corners(editorMode.viewerRect), viewerPlace(editorClient()));
     }});
@@ -102,7 +102,7 @@ TEST(EditorMode, EverySwitchParksTheHiddenChildAndFocusesTheVisibleOne)
             const RECT client = editorClient();
             const Corners edit = editing ? editPlace(client) : kParked;
             const Corners viewer = editing ? kParked : viewerPlace(client);
-            EXPECT_EQ(editorMode.viewState, editing ? 2 : 1);
+            EXPECT_EQ(editorMode.viewState, editing ? ModeEditor::ViewState::Text : ModeEditor::ViewState::Rendered);
             EXPECT_EQ(corners(placement(editorMode.editWindow)), edit);
             EXPECT_EQ(corners(placement(editorMode.viewer.window)), viewer);
             EXPECT_EQ(corners(editorMode.editRect), edit);
@@ -205,7 +205,7 @@ TEST(EditorMode, InertCommandsAreTakenAndTheMainWindowsAreNot)
                          EXPECT_EQ(editorMode.onCommand(WM_COMMAND, c.id, 0), c.result);
                          EXPECT_EQ(editText(), u"xnote\r\n");
                          EXPECT_TRUE(editorMode.dirty);
-                         EXPECT_EQ(editorMode.viewState, 2);
+                         EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Text);
                          EXPECT_EQ(currentMode, &editorMode);
                          EXPECT_EQ(messageBoxCount(), 0u);
                      }
@@ -279,7 +279,7 @@ TEST(EditorMode, ClosedDirtyNoteIsReplacedByTheNextLoad)
                      openNoteInEditor(u"notes\\b.txt");
                      EXPECT_EQ(editText(), u"b\r\n");
                      EXPECT_FALSE(editorMode.dirty);
-                     EXPECT_EQ(editorMode.viewState, 1);
+                     EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Rendered);
                      EXPECT_EQ(GetFocus(), editorMode.viewer.window);
                  }});
     EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "a\n");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/editor/editor_support.h"
+#include "tests/support/memory_limit.h"
 
 using namespace platform::testing;
 using namespace editor_test;
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Utf8MarkCrLf", "\xEF\xBB\xBF= 제목 =\r\nbody\r\n", u"= 제목 =\r\nbody\r\n"},
         FormCase{"Utf16Mark", "\xFF\xFE\x5C\xD5\x00\xAE\r\x00\n\x00" "a\x00"s, u"한글\r\na"},
         FormCase{"Cp949", "\xC7\xD1\xB1\xDB\nend\n", u"한글\r\nend\r\n"},
-        FormCase{"UndecodableBytes", "ab\x80\xFF" "cd\n", u"ab\xDC80\xDCFF" "cd\r\n"}),
+        FormCase{"UndecodableBytes", "ab\x80\xFF" "cd\n", u"ab\xDC80\xDCFF" "cd\r\n"},
+        FormCase{"Utf16LeWithoutMark", "M\0i\0l\0k\0\n\0\xB0\xC6\x20\xC7\n\0"s, u"Milk\r\n우유\r\n"},
+        FormCase{"Utf16BeWithoutMark", "\0M\0i\0l\0k\0\n\xC6\xB0\xC7\x20\0\n"s, u"Milk\r\n우유\r\n"},
+        FormCase{"Utf8WithNuls", "key\0value\n둘\0\n"s, u"key\xDC00value\r\n둘\xDC00\r\n"}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 TEST(NoteFiles, AnOpenedNoteIsSavedToItsOwnFileWhateverItsFirstLine)
@@ -126,7 +130,7 @@ TEST_P(SaveByFirstLine, NamesTheFileAfterTheFirstLine)
         saveAsNewNote(c.text);
         EXPECT_EQ(messageBoxCount(), 0u);
         EXPECT_FALSE(editorMode.dirty);
-        EXPECT_TRUE(editorMode.filePath.empty());
+        EXPECT_EQ(editorMode.filePath, u"notes\\" + Utf8ToUtf16(c.file));
     }});
     const std::map<std::string, std::string> expected = {{c.file, lfForm(c.text)}};
     EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
@@ -161,6 +165,98 @@ INSTANTIATE_TEST_SUITE_P(
                           return name + ".txt";
                       }()}),
     [](const ::testing::TestParamInfo<FirstLineCase>& info) { return std::string(info.param.name); });
+
+// A first line naming a note that is there, or a link, never replaces it nor
+// writes through the link: the new note takes the next free default name.
+using Tree = std::map<std::string, std::string>;
+
+struct TakenNameCase {
+    const char* name;
+    std::function<void(const fs::path& notes)> prepare;
+    Tree expected;  // the notes folder afterwards
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SaveOntoATakenName : public ::testing::TestWithParam<TakenNameCase> {};
+
+TEST_P(SaveOntoATakenName, TakesTheNextFreeNumber)
+{
+    const TakenNameCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    program.writeFile("outside.txt", "outside\n");
+    fs::create_directories(program.folder() / "notes");
+    c.prepare(program.folder() / "notes");
+    program.run({[&] {
+        saveAsNewNote(u"Welcome\r\nnew");
+        EXPECT_EQ(messageBoxCount(), 0u);
+        EXPECT_FALSE(editorMode.dirty);
+        const auto saved = std::find_if(c.expected.begin(), c.expected.end(),
+                                        [](const auto& entry) { return entry.second == "Welcome\nnew"; });
+        ASSERT_NE(saved, c.expected.end());
+        EXPECT_EQ(editorMode.filePath, u"notes\\" + Utf8ToUtf16(saved->first));
+    }});
+    EXPECT_EQ(treeOf(program.folder() / "notes"), c.expected);
+    EXPECT_EQ(bytesOf(program.folder() / "outside.txt"), "outside\n");
+    EXPECT_FALSE(fs::exists(program.folder() / "made.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, SaveOntoATakenName,
+    ::testing::Values(
+        TakenNameCase{"ANote",
+                      [](const fs::path& notes) { std::ofstream(notes / "Welcome.txt") << "old\n"; },
+                      Tree{{"Welcome.txt", "old\n"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"TwoNotes",
+                      [](const fs::path& notes) {
+                          std::ofstream(notes / "Welcome.txt") << "old\n";
+                          std::ofstream(notes / "Welcome (1).txt") << "older\n";
+                      },
+                      Tree{{"Welcome.txt", "old\n"}, {"Welcome (1).txt", "older\n"}, {"Welcome (2).txt", "Welcome\nnew"}}},
+        TakenNameCase{"ALink",
+                      [](const fs::path& notes) { fs::create_symlink("../outside.txt", notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "-> ../outside.txt"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"ADanglingLink",
+                      [](const fs::path& notes) { fs::create_symlink("../made.txt", notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "-> ../made.txt"}, {"Welcome (1).txt", "Welcome\nnew"}}},
+        TakenNameCase{"AFolder", [](const fs::path& notes) { fs::create_directory(notes / "Welcome.txt"); },
+                      Tree{{"Welcome.txt", "/"}, {"Welcome (1).txt", "Welcome\nnew"}}}),
+    [](const ::testing::TestParamInfo<TakenNameCase>& info) { return std::string(info.param.name); });
+
+// Once saved under its first line the note has a file of its own: saving
+// again writes it, whatever the first line says by then.
+TEST(NoteFiles, ANoteSavedUnderItsFirstLineIsSavedToThatFileAfterwards)
+{
+    ProgramRun program(editorSettings());
+    fs::create_directories(program.folder() / "notes");
+    program.run({[&] { saveAsNewNote(u"Welcome\r\nfirst"); },
+                 [&] {
+                     SetWindowTextW(editorMode.editWindow, u"Hello\r\nsecond");
+                     editorMode.onCommand(WM_COMMAND, IDM_EDITOR_SAVE, 0);
+                     EXPECT_EQ(messageBoxCount(), 0u);
+                     EXPECT_EQ(editorMode.filePath, u"notes\\Welcome.txt");
+                 }});
+    const Tree expected = {{"Welcome.txt", "Hello\nsecond"}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
+
+// The number goes after the name shortened to fit, never past the longest
+// name the file system takes.
+TEST(NoteFiles, ALongFirstLineOntoATakenNameIsShortenedForTheNumber)
+{
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/" + std::string(251, 'a') + ".txt", "old\n");
+    program.run({[&] {
+        saveAsNewNote(std::u16string(300, u'a'));
+        EXPECT_EQ(messageBoxCount(), 0u);
+    }});
+    const std::map<std::string, std::string> expected = {{std::string(251, 'a') + ".txt", "old\n"},
+                                                         {std::string(247, 'a') + " (1).txt", std::string(300, 'a')}};
+    EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
+}
 
 // First lines that would reach outside the root folder, or name no file in
 // it, are refused: nothing is written anywhere and the note stays dirty.
@@ -229,7 +325,7 @@ TEST(NoteFiles, AnUnreadableNoteIsNotEntered)
                          EXPECT_FALSE(IsWindowVisible(editorMode.window));
                          EXPECT_EQ(editorMode.filePath, kNote);
                          EXPECT_EQ(editText(), u"a\r\n");
-                         EXPECT_EQ(editorMode.viewState, 2);
+                         EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Text);
                      }
                  }});
 }
@@ -342,66 +438,157 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
     EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
 }
 
-// A note longer than the editor holds shows its first 16384 characters and
-// is never saved cut.
-struct TooLongCase {
+// A note longer than the editor holds, and a file that is no text, say so
+// when they open, show in the rendered view only (its first 16384
+// characters), take no typing, and are never saved.
+struct ViewOnlyCase {
     const char* name;
-    WORD command;
-    int answer;
+    std::string bytes;
+    std::u16string shown;   // what the rendered view holds
+    std::u16string opened;  // the message at open
+    std::u16string refused; // the message when saving
 };
 
-class TooLongNote : public ::testing::TestWithParam<TooLongCase> {};
-
-TEST_P(TooLongNote, IsShownButNeverSaved)
+void PrintTo(const ViewOnlyCase& c, std::ostream* out)
 {
-    const TooLongCase& c = GetParam();
-    ProgramRun program(editorSettings());
+    *out << c.name;
+}
+
+std::string twentyThousandCharacters()
+{
     std::string content;
     for (int line = 0; line < 200; ++line)
         content += std::string(99, static_cast<char>('a' + line % 26)) + "\n";
-    ASSERT_EQ(content.size(), 20000u);
-    program.writeFile("notes/long.txt", content);
-    const fs::path note = program.folder() / "notes/long.txt";
+    return content;
+}
+
+std::u16string firstCharactersOfTwentyThousand()
+{
+    std::u16string loaded;
+    for (int line = 0; line < 200; ++line)
+        loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
+    return loaded.substr(0, 16384);
+}
+
+class ViewOnlyNote : public ::testing::TestWithParam<ViewOnlyCase> {};
+
+TEST_P(ViewOnlyNote, SaysSoAtOpenTakesNoTypingAndIsNeverSaved)
+{
+    const ViewOnlyCase& c = GetParam();
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", c.bytes);
+    const fs::path note = program.folder() / "notes/a.txt";
     const ino_t inode = inodeOf(note);
     program.run({[&] {
-                     openNoteInEditor(u"notes\\long.txt");
-                     std::u16string loaded;
-                     for (int line = 0; line < 200; ++line)
-                         loaded += std::u16string(99, static_cast<char16_t>(u'a' + line % 26)) + u"\r\n";
-                     EXPECT_EQ(viewerText(), loaded.substr(0, 16384));
+                     openNoteInEditor(kNote);
+                     ASSERT_EQ(messageBoxCount(), 1u);
+                     EXPECT_EQ(lastMessageBox()->caption, u"Warning");
+                     EXPECT_EQ(lastMessageBox()->text, c.opened);
+                     EXPECT_EQ(lastMessageBox()->type, MB_OK | MB_ICONWARNING);
+                     EXPECT_EQ(viewerText(), c.shown);
                      command(IDM_EDITOR_SMART);
-                     select(0, 0);
+                     EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Rendered);
+                     EXPECT_EQ(corners(editorMode.editRect), kParked);
+                     typeText(u"typed");
                      pressKey(VK_DELETE);
                  },
                  [&] {
-                     // What the editor holds would now fit; the file still does not.
-                     ASSERT_TRUE(editorMode.dirty);
-                     ASSERT_LE(GetWindowTextLengthW(editorMode.editWindow), 16383);
-                     if (c.answer != 0)
-                         queueAnswer(c.answer);
-                     command(c.command);
-                 },
-                 [&] {
-                     ASSERT_NE(lastMessageBox(), nullptr);
-                     EXPECT_EQ(lastMessageBox()->caption, u"Error");
-                     EXPECT_EQ(lastMessageBox()->text, u"Can not save file: the note is too long to edit");
-                     EXPECT_TRUE(editorMode.dirty);
-                     EXPECT_EQ(currentMode, &editorMode);
-                     forgetChanges();
+                     EXPECT_FALSE(editorMode.dirty);
+                     EXPECT_EQ(viewerText(), c.shown);
+                     for (WORD save : {IDM_EDITOR_SAVE, IDM_EDITOR_SAVE_CLOSE}) {
+                         clearShownMessageBoxes();
+                         command(save);
+                         ASSERT_NE(lastMessageBox(), nullptr);
+                         EXPECT_EQ(lastMessageBox()->caption, u"Error");
+                         EXPECT_EQ(lastMessageBox()->text, c.refused);
+                         EXPECT_EQ(currentMode, &editorMode);
+                     }
+                     command(IDM_EDITOR_CLOSE);
+                     EXPECT_EQ(currentMode, &browserMode);
                  }});
-    EXPECT_EQ(program.stepsRun(), 3u);
-    EXPECT_EQ(bytesOf(note), content);
+    EXPECT_EQ(program.stepsRun(), 2u);
+    EXPECT_EQ(bytesOf(note), c.bytes);
     EXPECT_EQ(inodeOf(note), inode);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoteFiles, TooLongNote,
-                         ::testing::Values(TooLongCase{"Save", IDM_EDITOR_SAVE, 0},
-                                           TooLongCase{"SaveClose", IDM_EDITOR_SAVE_CLOSE, 0},
-                                           TooLongCase{"CloseYes", IDM_EDITOR_CLOSE, IDYES},
-                                           TooLongCase{"ExitYes", IDM_EDITOR_EXIT, IDYES}),
-                         [](const ::testing::TestParamInfo<TooLongCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, ViewOnlyNote,
+    ::testing::Values(
+        ViewOnlyCase{"TooLong", twentyThousandCharacters(), firstCharactersOfTwentyThousand(),
+                     u"The note is too long to edit: it opens in the rendered view only, and typing is not possible",
+                     u"Can not save file: the note is too long to edit"},
+        ViewOnlyCase{"Binary", "\x7F" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x3E\x00"s,
+                     u"\x7F" "ELF\x02\x01\x01\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\xDC00\x03\xDC00>\xDC00",
+                     u"The file is not a text note: it opens in the rendered view only, and it is never saved",
+                     u"Can not save file: it is not a text note"}),
+    [](const ::testing::TestParamInfo<ViewOnlyCase>& info) { return std::string(info.param.name); });
+
+// Root saving another user's note leaves it theirs, with its mode.
+TEST(NoteFiles, SavingKeepsTheNotesOwnerAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    ProgramRun program(editorSettings());
+    program.writeFile("notes/a.txt", "old\n");
+    const fs::path note = program.folder() / "notes/a.txt";
+    ASSERT_EQ(chown(note.c_str(), 65534, 65534), 0);
+    fs::permissions(note, fs::perms(0640));
+    program.run({[&] { openNoteInEditor(kNote); }, [&] { typeAtStart(u"new "); }, [&] { command(IDM_EDITOR_SAVE); }});
+    struct stat status {};
+    ASSERT_EQ(stat(note.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(bytesOf(note), "new old\n");
+}
+
+// A tap on a huge note in the browser, or opening it in the editor, reads
+// only what the viewer shows: in a child process that may take little more
+// memory than it has.
+struct HugeNoteCase {
+    const char* name;
+    std::function<void(LPCWSTR path)> open;
+    std::function<std::u16string()> shown;
+};
+
+void PrintTo(const HugeNoteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HugeNote : public ::testing::TestWithParam<HugeNoteCase> {};
+
+TEST_P(HugeNote, IsReadWithinAFewMegabytes)
+{
+    ProgramRun program(editorSettings());
+    std::string start;
+    for (int line = 0; start.size() < 70000; ++line)
+        start += "= line " + std::to_string(line) + " =\n";
+    program.writeFile("notes/huge.txt", start);
+    fs::resize_file(program.folder() / "notes/huge.txt", 200u << 20);
+    int status = -1;
+    program.run({[&] {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            limitAddressSpaceGrowth(64u << 20);
+            GetParam().open(u"notes\\huge.txt");
+            const std::u16string shown = GetParam().shown();
+            _exit(shown.size() == 16384 && shown.starts_with(u"= line 0 =\r\n= line 1 =\r\n") ? 0 : 1);
+        }
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }});
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteFiles, HugeNote,
+    ::testing::Values(
+        HugeNoteCase{"Preview", [](LPCWSTR path) { browserMode.setFile(path); },
+                     [] { return std::u16string(browserMode.viewer.text.get()); }},
+        HugeNoteCase{"Editor", [](LPCWSTR path) { openNoteInEditor(path); }, [] { return viewerText(); }}),
+    [](const ::testing::TestParamInfo<HugeNoteCase>& info) { return std::string(info.param.name); });
 
 // The longest note the editor holds loads whole, and typing stops at it.
 TEST(NoteFiles, TheLongestEditableNoteLoadsWholeAndTypingStopsAtTheLimit)

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/testing.h"
 #include "platform/textstream.h"
 #include "platform/wstring.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -127,6 +129,12 @@ const FormCase forms[] = {
     {"Utf16BeMark", "\xFE\xFF" "\x00" "a\x00\n" "\xD8\x3D\xDE\x00" "\x00\n"s, u"a\r\n😀\r\n"},
     {"Cp949Korean", "\xBE\xC8\xB3\xE7 \x8C\x63\r\n\xC7\xCF\xBC\xBC\xBF\xE4", u"안녕 똠\r\n하세요"},
     {"BytesThatDecodeAsNothing", "a\x80\xFF b\r\n\xC3", u"a\xDC80\xDCFF b\r\n\xDCC3"},
+    {"Utf16LeWithoutMark", "M\0i\0l\0k\0\r\0\n\0\xB0\xC6\x20\xC7\r\0\n\0"s, u"Milk\r\n우유\r\n"},
+    {"Utf16BeWithoutMark", "\0M\0i\0l\0k\0\r\0\n\xC6\xB0\xC7\x20\0\r\0\n"s, u"Milk\r\n우유\r\n"},
+    {"Utf16WithoutMarkOneCharacter", "a\0"s, u"a"},
+    {"Utf8WithNuls", "name\0value\nkey\0x\n"s, u"name\xDC00value\r\nkey\xDC00x\r\n"},
+    {"Utf16MarkWithNul", "\xFF\xFE" "a\0\0\0b\0"s, u"a\xDC00" "b"},
+    {"Utf16PairEndingLikeTheNulStandIn", "\xFF\xFE" "\x00\xD8\x00\xDC"s, u"\xD800\xDC00"},
     {"LoneCr", "one\rtwo\r", u"one\r\ntwo\r\n"},
     {"NoFinalLineBreak", "one\ntwo", u"one\r\ntwo"},
     {"CrLfNoFinalLineBreak", "one\r\ntwo", u"one\r\ntwo"},
@@ -136,6 +144,97 @@ const FormCase forms[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, TextFormTest, ::testing::ValuesIn(forms),
                          [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// NUL bytes in what is neither UTF-16 nor UTF-8 text with a few NULs mark
+// the file as binary; it still reads, with stand-ins for what is no text.
+struct BinaryCase {
+    const char* label;
+    std::string bytes;
+    bool binary;
+};
+
+TEST_F(TextStreamTest, TellsBinaryFilesByTheirNulBytes)
+{
+    const BinaryCase cases[] = {
+        {"executable header", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0"s, true},
+        {"image header", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF" "a"s, true},
+        {"zeros", std::string(4096, '\0'), true},
+        {"16-bit numbers", "\x01\0\x02\0\x03\0\x04\0\x05\0\x06\0"s, true},
+        {"UTF-8 mostly NULs", "a\0\0\0b\0\0\0c"s, true},
+        {"UTF-8 with a few NULs", "name\0value\n"s, false},
+        {"UTF-16 without a mark", "h\0i\0\n\0"s, false},
+        {"plain text", "text\n", false},
+        {"no NULs but bytes that decode as nothing", "a\x80\xFF", false},
+    };
+    for (const BinaryCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeBytes("note.bin", c.bytes);
+        TextStream* stream = _wfopen(wide("note.bin").c_str(), u"r");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(isBinaryStream(stream), c.binary);
+        std::vector<char16_t> line(16385);
+        ASSERT_NE(fgetws(line.data(), 16384, stream), nullptr);
+        EXPECT_NE(line[0], u'\0');
+        fclose(stream);
+    }
+}
+
+// Reading stops at the start of a long file, which holds more than a note:
+// a character cut in two there is left out, and the encoding is found in
+// what was read.
+struct LongFileCase {
+    const char* label;
+    std::string repeated;
+    std::u16string unit;
+};
+
+TEST_F(TextStreamTest, ALongFileReadsAsTheWholeCharactersOfItsStart)
+{
+    const LongFileCase cases[] = {
+        {"UTF-8 Korean", "가", u"가"},
+        {"UTF-8 after one byte", "a가", u"a가"},
+        {"CP949", "\xBE\xC8\xB3\xE7 ", u"안녕 "},
+        {"UTF-16 without a mark", "a\0\xB0\xC6"s, u"a우"},
+    };
+    for (const LongFileCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string bytes;
+        while (bytes.size() < 200000)
+            bytes += c.repeated;
+        writeBytes("long.txt", bytes);
+        const std::optional<std::u16string> text = readText("long.txt");
+        ASSERT_TRUE(text);
+        ASSERT_GT(text->size(), 16384u);
+        ASSERT_LT(text->size(), bytes.size() / 2);
+        std::u16string expected;
+        while (expected.size() < text->size())
+            expected += c.unit;
+        EXPECT_EQ(*text, expected.substr(0, text->size()));
+    }
+}
+
+// A file far larger than the memory the process may still take reads as
+// its start, in a child process with a limit on its address space.
+TEST_F(TextStreamTest, AHugeFileIsReadWithinAFewMegabytes)
+{
+    std::string start;
+    for (int line = 0; start.size() < 70000; ++line)
+        start += "line " + std::to_string(line) + "\n";
+    writeBytes("huge.txt", start);
+    fs::resize_file(native("huge.txt"), 200u << 20);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        limitAddressSpaceGrowth(64u << 20);
+        const std::optional<std::u16string> text = readText("huge.txt");
+        _exit(text && text->starts_with(u"line 0\r\nline 1\r\n") && text->size() > 16384 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 struct NewTextCase {
     const char* label;
@@ -253,6 +352,85 @@ TEST_F(TextStreamTest, ReplacedFileKeepsItsPermissionBits)
     struct stat status {};
     ASSERT_EQ(stat(native("note.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// A save keeps who owns the note, when root saves another user's note.
+TEST_F(TextStreamTest, ReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    writeBytes("note.txt", "old\n");
+    ASSERT_EQ(chown(native("note.txt").c_str(), 65534, 65534), 0);
+    fs::permissions(native("note.txt"), fs::perms(0604));
+
+    ASSERT_EQ(writeText("note.txt", u"new\r\n"), 0);
+
+    struct stat status {};
+    ASSERT_EQ(stat(native("note.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(bytesOf("note.txt"), "new\n");
+}
+
+// A user who may not give the new file the old one's group still saves.
+TEST_F(TextStreamTest, AGroupTheUserMayNotSetDoesNotStopTheSave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up a file in a group its owner is not in";
+    writeBytes("note.txt", "old\n");
+    ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(native("note.txt").c_str(), 65534, 0), 0);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // In by the working folder: the folders above are root's alone.
+        const bool dropped = chdir(root_.c_str()) == 0 && setgroups(0, nullptr) == 0 && setgid(65534) == 0 &&
+                             setuid(65534) == 0;
+        TextStream* stream = dropped ? _wfopen(u"note.txt", u"w") : nullptr;
+        _exit(stream != nullptr && fputws(u"new\r\n", stream) == 0 && fclose(stream) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(bytesOf("note.txt"), "new\n");
+}
+
+// "wx" makes a new file only: a name taken by a file or a link, before the
+// stream opens or while it is open, is left as it is.
+TEST_F(TextStreamTest, CreatingNeverReplacesNorWritesThroughALink)
+{
+    writeBytes("taken.txt", "old\n");
+    fs::create_symlink("taken.txt", native("link.txt"));
+    fs::create_symlink("later.txt", native("dangling.txt"));
+    for (const char* name : {"taken.txt", "link.txt", "dangling.txt"}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_EQ(_wfopen(wide(name).c_str(), u"wx"), nullptr);
+        EXPECT_EQ(errno, EEXIST);
+    }
+
+    TextStream* racing = _wfopen(wide("new.txt").c_str(), u"wx");
+    ASSERT_NE(racing, nullptr);
+    fputws(u"mine\r\n", racing);
+    writeBytes("new.txt", "theirs\n");
+    errno = 0;
+    EXPECT_EQ(fclose(racing), WEOF_RESULT);
+    EXPECT_EQ(errno, EEXIST);
+
+    TextStream* fresh = _wfopen(wide("fresh.txt").c_str(), u"wx");
+    ASSERT_NE(fresh, nullptr);
+    fputws(u"첫 줄\r\n", fresh);
+    EXPECT_EQ(fclose(fresh), 0);
+
+    EXPECT_EQ(bytesOf("taken.txt"), "old\n");
+    EXPECT_EQ(bytesOf("new.txt"), "theirs\n");
+    EXPECT_EQ(bytesOf("fresh.txt"), "첫 줄\n");
+    EXPECT_FALSE(fs::exists(native("later.txt")));
+    EXPECT_EQ(namesInFolder(""),
+              (std::vector<std::string>{"dangling.txt", "fresh.txt", "link.txt", "new.txt", "taken.txt"}));
 }
 
 TEST_F(TextStreamTest, OpeningForWritingFailsWhereNoFileCanBeWritten)
