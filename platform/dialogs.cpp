@@ -167,18 +167,12 @@ int runQtMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     QObject::connect(&box, &QMessageBox::finished, [&] {
         QAbstractButton* clicked = box.clickedButton();
         answer = clicked ? answerOf(box.standardButton(clicked)) : ((type & 0x0F) == MB_OK ? IDOK : IDCANCEL);
+        platform::wakeWaitingLoop();
     });
     box.show();
     (void)owner;
-    MSG message;
-    while (answer == 0) {
-        if (!GetMessageW(&message, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return IDCANCEL;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    if (!platform::runModalLoop([&] { return answer != 0; }))
+        return IDCANCEL;
     return answer;
 }
 
@@ -240,15 +234,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     dialogProc(dialog, WM_INITDIALOG, 0, initParam);
     ShowWindow(dialog, SW_SHOW);
 
-    MSG message;
-    while (!dialog->dialogEnded) {
-        if (!GetMessageW(&message, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    platform::runModalLoop([dialog] { return dialog->dialogEnded; });
     const INT_PTR result = dialog->dialogResult;
     std::erase(openDialogs(), dialog);
     if (owner && ownerWasEnabled)
@@ -267,6 +253,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
         return FALSE;
     dialog->dialogEnded = true;
     dialog->dialogResult = result;
+    platform::wakeWaitingLoop();  // it may be ended from a Qt event, inside the loop's wait
     return TRUE;
 }
 
