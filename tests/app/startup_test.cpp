@@ -78,6 +78,18 @@ TEST_P(ExitPath, EndsTheProgramWithZero)
         },
         [] { chooseSoftKey(currentMenuBar(), u"Menu", u"Exit"); },
         [] { platform::screenWidget()->close(); },
+        [] {
+            SetFocus(browserMode.tree.window);
+            pressKey('Q', true);
+        },
+        [] {
+            SetFocus(browserMode.list.window);
+            pressKey('Q', true);
+        },
+        [] {
+            SetFocus(editorMode.editWindow);
+            pressKey('Q', true);
+        },
     };
     ProgramRun program(testSettings());
     const int result = program.run({exits[GetParam()], [] { ADD_FAILURE() << "the program kept running"; }});
@@ -86,42 +98,41 @@ TEST_P(ExitPath, EndsTheProgramWithZero)
     EXPECT_EQ(mainWindow(), nullptr);
 }
 
-// Ctrl+Q, the menu's "Exit", the desktop window's close button.
+// Ctrl+Q with the focus in the main window, the tree, the list and the edit
+// control; the menu's "Exit"; the desktop window's close button.
 std::string exitPathName(const testing::TestParamInfo<int>& info)
 {
-    const char* names[] = {"ControlQ", "MenuExit", "CloseButton"};
+    const char* names[] = {"ControlQ", "MenuExit", "CloseButton", "ControlQInTheTree", "ControlQInTheList",
+                           "ControlQInTheEditControl"};
     return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2), exitPathName);
+INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2, 3, 4, 5), exitPathName);
 
-TEST(StartUp, ControlAOpensTheAboutBoxOnlyWhileTheMainWindowHasTheFocus)
+TEST(StartUp, ControlAOpensTheAboutBoxWhicheverPaneHasTheFocus)
 {
     ProgramRun program(testSettings());
-    HWND dialogWithChildFocused = nullptr;
-    HWND dialogWithMainFocused = nullptr;
-    std::u16string caption(64, 0);
-    program.run({
-        [] {
-            SetFocus(browserMode.viewer.window);
+    std::vector<std::u16string> captions;
+    std::vector<std::function<void()>> steps;
+    for (HWND* pane : {&browserMode.viewer.window, &browserMode.tree.window, &browserMode.list.window,
+                       static_cast<HWND*>(nullptr)}) {
+        steps.push_back([pane] {
+            SetFocus(pane ? *pane : mainWindow());
             pressKey('A', true);
-        },
-        [&] {
-            dialogWithChildFocused = openDialog();
-            SetFocus(mainWindow());
-            pressKey('A', true);
-        },
-        [&] {
-            dialogWithMainFocused = openDialog();
-            if (dialogWithMainFocused)
-                caption.resize(GetWindowTextW(dialogWithMainFocused, caption.data(), 64));
+        });
+        steps.push_back([&captions] {
+            std::u16string caption(64, 0);
+            if (HWND dialog = openDialog())
+                caption.resize(GetWindowTextW(dialog, caption.data(), 64));
+            else
+                caption = u"none";
+            captions.push_back(caption);
             pressDialogOk();
-        },
-        [] { EXPECT_EQ(openDialog(), nullptr); },
-    });
-    EXPECT_EQ(dialogWithChildFocused, nullptr);
-    ASSERT_NE(dialogWithMainFocused, nullptr);
-    EXPECT_EQ(caption, u"PagelarkTest 정보");
+        });
+    }
+    steps.push_back([] { EXPECT_EQ(openDialog(), nullptr); });
+    program.run(steps);
+    EXPECT_EQ(captions, std::vector<std::u16string>(4, u"PagelarkTest 정보"));
 }
 
 TEST(AboutBox, CaptionOkEndsWithIdOkAndClosingEndsWithWmClose)
