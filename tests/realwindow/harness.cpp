@@ -198,7 +198,9 @@ pid_t RealWindowTest::startOnDisplay(const std::vector<std::string>& argv)
 
 pid_t RealWindowTest::startPagelark()
 {
-    return startOnDisplay({std::string(PAGELARK_BINARY_DIR) + "/pagelark"});
+    // Another build may stand in, to show that a test fails without a mend.
+    const char* other = std::getenv("PAGELARK_REALWINDOW_BINARY");
+    return startOnDisplay({other ? std::string(other) : std::string(PAGELARK_BINARY_DIR) + "/pagelark"});
 }
 
 bool RealWindowTest::hasEnded(pid_t pid, int* status)
