@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/dialogs.h"
@@ -20,8 +21,13 @@ namespace {
 
 constexpr const char16_t* kDialogClass = u"Dialog";
 
+struct QueuedAnswer {
+    int answer = 0;
+    std::u16string caption;  // empty: for whichever box comes next
+};
+
 struct MessageBoxState {
-    std::deque<int> answers;
+    std::deque<QueuedAnswer> answers;
     bool answerUnqueued = false;
     std::vector<platform::testing::ShownMessageBox> shown;
 };
@@ -191,10 +197,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
     MessageBoxState& state = boxes();
     int answer = 0;
-    const bool queued = !state.answers.empty();
+    const std::u16string_view shownCaption = caption ? caption : u"";
+    // The first queued answer meant for this box: one that names no caption,
+    // or names this box's; answers meant for other boxes stay queued.
+    const auto meant = std::find_if(state.answers.begin(), state.answers.end(), [&](const QueuedAnswer& queued) {
+        return queued.caption.empty() || queued.caption == shownCaption;
+    });
+    const bool queued = meant != state.answers.end();
     if (queued) {
-        answer = state.answers.front();
-        state.answers.pop_front();
+        answer = meant->answer;
+        state.answers.erase(meant);
     } else if (state.answerUnqueued) {
         answer = firstButtonAnswer(type);
     } else {
@@ -259,9 +271,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
 
 namespace platform::testing {
 
-void queueAnswer(int answer)
+void queueAnswer(int answer, std::u16string caption)
 {
-    boxes().answers.push_back(answer);
+    boxes().answers.push_back({answer, std::move(caption)});
 }
 
 void setAnswerUnqueuedBoxes(bool on)
