@@ -60,9 +60,16 @@ LRESULT onMainSize(HWND window, WPARAM wParam, LPARAM lParam)
 {
     RECT client;
     GetClientRect(window, &client);
+    RECT before;
+    GetClientRect(browserMode.window, &before);
     SetWindowPos(browserMode.window, HWND_TOP, client.left, client.top, client.right, client.bottom, 0);
     SetWindowPos(editorMode.window, HWND_TOP, client.left, client.top, client.right, client.bottom, 0);
-    SendMessageW(browserMode.window, WM_SIZE, wParam, lParam);
+    // SetWindowPos sent the browser its WM_SIZE when its size changed; only
+    // when it did not is the browser told here, so it lays out once.
+    RECT after;
+    GetClientRect(browserMode.window, &after);
+    if (after.right == before.right && after.bottom == before.bottom)
+        SendMessageW(browserMode.window, WM_SIZE, wParam, lParam);
     return 0;
 }
 
@@ -209,9 +216,14 @@ INT_PTR aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
 }
 
+// The new bar replaces the one in effect, which is destroyed: one bar of the
+// program's is alive at a time.
 void createMenuBar(HWND parent, UINT menuId)
 {
+    HWND previous = menuBar;
     menuBar = putUpMenuBar(parent, menuId);
+    if (previous != nullptr && previous != menuBar)
+        DestroyWindow(previous);
 }
 
 ATOM registerMainWindowClass(HINSTANCE instance, LPCWSTR className)

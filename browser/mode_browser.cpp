@@ -108,9 +108,13 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
     tree.selectItem(tree.topItem());
 }
 
+// Becoming the current mode puts up the browser's bar in place of the one
+// before; hiding only hides.
 void ModeBrowser::show(int visible)
 {
     Mode::show(visible);
+    if (!visible)
+        return;
     tree.focus();
     createMenuBar(mainWindow, IDR_BROWSER_MENU);
 }

@@ -95,11 +95,14 @@ void ModeEditor::create(HINSTANCE instance, HWND mainWindowHandle, Settings* set
     viewer.owner = this;
 }
 
+// Becoming the current mode puts up the editor's bar in place of the one
+// before; hiding only hides.
 void ModeEditor::show(int visible)
 {
     Mode::show(visible);
     sizedPane = 2;
-    createMenuBar(mainWindow, IDR_EDITOR_MENU);
+    if (visible)
+        createMenuBar(mainWindow, IDR_EDITOR_MENU);
 }
 
 LRESULT ModeEditor::paint(HDC dc, UINT, WPARAM, LPARAM)

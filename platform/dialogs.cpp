@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/dialogs.h"
@@ -20,8 +21,13 @@ namespace {
 
 constexpr const char16_t* kDialogClass = u"Dialog";
 
+struct QueuedAnswer {
+    int answer = 0;
+    std::u16string caption;  // empty: for whichever box comes next
+};
+
 struct MessageBoxState {
-    std::deque<int> answers;
+    std::deque<QueuedAnswer> answers;
     bool answerUnqueued = false;
     std::vector<platform::testing::ShownMessageBox> shown;
 };
@@ -167,18 +173,12 @@ int runQtMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     QObject::connect(&box, &QMessageBox::finished, [&] {
         QAbstractButton* clicked = box.clickedButton();
         answer = clicked ? answerOf(box.standardButton(clicked)) : ((type & 0x0F) == MB_OK ? IDOK : IDCANCEL);
+        platform::wakeWaitingLoop();
     });
     box.show();
     (void)owner;
-    MSG message;
-    while (answer == 0) {
-        if (!GetMessageW(&message, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return IDCANCEL;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    if (!platform::runModalLoop([&] { return answer != 0; }))
+        return IDCANCEL;
     return answer;
 }
 
@@ -197,10 +197,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
     MessageBoxState& state = boxes();
     int answer = 0;
-    const bool queued = !state.answers.empty();
+    const std::u16string_view shownCaption = caption ? caption : u"";
+    // The first queued answer meant for this box: one that names no caption,
+    // or names this box's; answers meant for other boxes stay queued.
+    const auto meant = std::find_if(state.answers.begin(), state.answers.end(), [&](const QueuedAnswer& queued) {
+        return queued.caption.empty() || queued.caption == shownCaption;
+    });
+    const bool queued = meant != state.answers.end();
     if (queued) {
-        answer = state.answers.front();
-        state.answers.pop_front();
+        answer = meant->answer;
+        state.answers.erase(meant);
     } else if (state.answerUnqueued) {
         answer = firstButtonAnswer(type);
     } else {
@@ -240,15 +246,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     dialogProc(dialog, WM_INITDIALOG, 0, initParam);
     ShowWindow(dialog, SW_SHOW);
 
-    MSG message;
-    while (!dialog->dialogEnded) {
-        if (!GetMessageW(&message, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    platform::runModalLoop([dialog] { return dialog->dialogEnded; });
     const INT_PTR result = dialog->dialogResult;
     std::erase(openDialogs(), dialog);
     if (owner && ownerWasEnabled)
@@ -267,14 +265,15 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
         return FALSE;
     dialog->dialogEnded = true;
     dialog->dialogResult = result;
+    platform::wakeWaitingLoop();  // it may be ended from a Qt event, inside the loop's wait
     return TRUE;
 }
 
 namespace platform::testing {
 
-void queueAnswer(int answer)
+void queueAnswer(int answer, std::u16string caption)
 {
-    boxes().answers.push_back(answer);
+    boxes().answers.push_back({answer, std::move(caption)});
 }
 
 void setAnswerUnqueuedBoxes(bool on)

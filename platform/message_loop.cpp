@@ -79,24 +79,37 @@ void postTimerMessage(HWND window, UINT_PTR id)
     PostMessageW(window, WM_TIMER, id, 0);
 }
 
-// Takes the next queued item; callbacks run here, inside the loop.
-bool takeMessage(MSG* message)
+enum class Taken { nothing, callback, message };
+
+// Takes the next queued item: a callback runs here, inside the loop; a
+// message is handed out.
+Taken takeOne(MSG* message)
 {
     while (!loop().queue.empty()) {
         QueueItem item = std::move(loop().queue.front());
         loop().queue.pop_front();
         if (item.callback) {
             item.callback();
-            continue;
+            return Taken::callback;
         }
         if (item.message.hwnd != nullptr && !IsWindow(item.message.hwnd))
             continue;
         markTimerDelivered(item.message);
         loop().currentKey = item.key;
         *message = item.message;
-        return true;
+        return Taken::message;
     }
-    return false;
+    return Taken::nothing;
+}
+
+// Takes the next message; the callbacks queued before it run first.
+bool takeMessage(MSG* message)
+{
+    for (;;) {
+        const Taken taken = takeOne(message);
+        if (taken != Taken::callback)
+            return taken == Taken::message;
+    }
 }
 
 void resendKeyToControl(HWND window, const KeyEventCopy& key)
@@ -169,19 +182,66 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+namespace {
+
+// One pass of a loop that waits: takes the next queued item, or the quit
+// message, or else runs Qt's events once, waiting for some when there is
+// nothing to do. Returns 1 with a message, 0 with WM_QUIT, -1 after a
+// callback or a round of Qt events (a caller with a condition of its own
+// checks it then).
+int takeOrWaitOnce(MSG* message)
+{
+    switch (takeOne(message)) {
+    case Taken::message: return 1;
+    case Taken::callback: return -1;
+    case Taken::nothing: break;
+    }
+    if (loop().quitPosted) {
+        loop().quitPosted = false;
+        *message = {nullptr, WM_QUIT, static_cast<WPARAM>(loop().quitCode), 0, 0, {}};
+        return 0;
+    }
+    QCoreApplication::sendPostedEvents();
+    if (loop().queue.empty() && !loop().quitPosted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return -1;
+}
+
+}  // namespace
+
+namespace platform {
+
+void wakeWaitingLoop()
+{
+    wake();
+}
+
+bool runModalLoop(const std::function<bool()>& done)
+{
+    MSG message;
+    while (!done()) {
+        const int taken = takeOrWaitOnce(&message);
+        if (taken == 0) {
+            // The quit message belongs to the outer loop: leave it for that.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        if (taken == 1) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+}  // namespace platform
+
 BOOL GetMessageW(MSG* message, HWND, UINT, UINT)
 {
     for (;;) {
-        if (takeMessage(message))
-            return TRUE;
-        if (loop().quitPosted) {
-            loop().quitPosted = false;
-            *message = {nullptr, WM_QUIT, static_cast<WPARAM>(loop().quitCode), 0, 0, {}};
-            return FALSE;
-        }
-        QCoreApplication::sendPostedEvents();
-        if (loop().queue.empty() && !loop().quitPosted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const int taken = takeOrWaitOnce(message);
+        if (taken >= 0)
+            return taken == 1 ? TRUE : FALSE;
     }
 }
 

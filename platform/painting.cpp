@@ -1,6 +1,6 @@
 // Painting: GDI objects and fonts, the painter device context, the invalid
-// region, BeginPaint and EndPaint, scrolling window contents, scroll bars,
-// and the default window procedure.
+// region, BeginPaint and EndPaint, scrolling window contents and scroll
+// bars. The default window procedure is the window core's.
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -438,37 +438,6 @@ BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info)
     if (info->fMask & SIF_TRACKPOS)
         info->nTrackPos = scroll.nTrackPos;
     return TRUE;
-}
-
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(window, &paint);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    case WM_SETTEXT:
-        window->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-        return TRUE;
-    case WM_GETTEXT: {
-        if (wParam == 0)
-            return 0;
-        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-        const std::size_t count = std::min<std::size_t>(window->text.size(), wParam - 1);
-        std::copy_n(window->text.begin(), count, buffer);
-        buffer[count] = 0;
-        return static_cast<LRESULT>(count);
-    }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(window->text.size());
-    default:
-        return 0;
-    }
 }
 
 namespace platform::testing {

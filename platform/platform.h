@@ -12,7 +12,9 @@
 // * Messages: SendMessageW calls the procedure at once; PostMessageW queues.
 //   GetMessageW pops the platform's queue and, while it is empty, runs Qt's
 //   event processing until something arrives. Modal dialogs and message
-//   boxes run a nested GetMessageW loop of ours, never QDialog::exec.
+//   boxes run the one modal loop of ours (runModalLoop), never
+//   QDialog::exec: it checks its condition after every message and every
+//   round of Qt events, so a click that answers acts at once.
 // * Qt event -> message. A key press becomes WM_KEYDOWN, posted for the
 //   window that has the focus (for a control's inner widget, the control's
 //   window), so the loop's accelerator table sees it. A paint event sends

@@ -12,6 +12,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "platform/window_object.h"
 
 namespace {
 
@@ -159,14 +160,43 @@ HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name)
     return entry ? reinterpret_cast<HACCEL>(const_cast<void*>(entry->data)) : nullptr;
 }
 
+namespace {
+
+// The keys with Ctrl that the edit control edits with (select all, copy,
+// cut, paste, undo, redo): in it they stay its own, ahead of any table.
+bool isEditingKeyOf(HWND window, WORD virtualKey)
+{
+    if (!IsWindow(window) || window->windowClass == nullptr || !window->windowClass->builtIn)
+        return false;
+    std::u16string name = window->windowClass->name;
+    for (char16_t& c : name)
+        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    if (name != u"edit")
+        return false;
+    return std::u16string_view(u"ACVXYZ").find(static_cast<char16_t>(virtualKey)) != std::u16string_view::npos;
+}
+
+// The window an accelerator's command goes to: the top-level window of the
+// one named, so a key that reaches a pane (or a control in it) is the main
+// window's, as Windows translates the keys of every window of the thread.
+HWND commandTargetFor(HWND window)
+{
+    while (IsWindow(window) && window->parent != nullptr)
+        window = window->parent;
+    return window;
+}
+
+}  // namespace
+
 int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message)
 {
     if (window == nullptr || table == nullptr || message == nullptr || message->message != WM_KEYDOWN)
         return 0;
-    const ACCEL* entry = acceleratorFor(reinterpret_cast<const ACCEL*>(table), static_cast<WORD>(message->wParam));
-    if (entry == nullptr)
+    const WORD virtualKey = static_cast<WORD>(message->wParam);
+    const ACCEL* entry = acceleratorFor(reinterpret_cast<const ACCEL*>(table), virtualKey);
+    if (entry == nullptr || isEditingKeyOf(message->hwnd, virtualKey))
         return 0;
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(entry->cmd, 1), 0);
+    SendMessageW(commandTargetFor(window), WM_COMMAND, MAKEWPARAM(entry->cmd, 1), 0);
     return 1;
 }
 

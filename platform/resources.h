@@ -121,6 +121,9 @@ HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int maxCount);
 HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name);
+// A key message of any window of the program that matches the table sends
+// its command to the top-level window of `window` (the main window for every
+// pane); the edit control keeps its own editing keys (Ctrl+A, C, V, X, Y, Z).
 int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);

@@ -41,7 +41,12 @@ QString socketName(const std::u16string& className, const std::u16string& title)
 void bringForward()
 {
     ++instances().foregroundRequests;
+    // A minimised window is restored first (as Windows' SetForegroundWindow
+    // of a program's own window, with its ShowWindow(SW_RESTORE)), then it
+    // comes to the top and takes the keyboard.
     QWidget* screen = platform::screenWidget();
+    if (screen->isMinimized())
+        screen->setWindowState((screen->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     screen->show();
     screen->raise();
     screen->activateWindow();

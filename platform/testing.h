@@ -21,7 +21,9 @@ struct ShownMessageBox {
 };
 
 // The answer to the next message box; boxes take queued answers in order.
-void queueAnswer(int answer);
+// With a caption, the answer is only for a box with exactly that caption: a
+// box takes the first queued answer that names its caption or none.
+void queueAnswer(int answer, std::u16string caption = {});
 // With no answer queued, a box is answered at once with its first button
 // (tests and the driver set this; the program's user never sees it).
 void setAnswerUnqueuedBoxes(bool on);

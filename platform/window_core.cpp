@@ -1,5 +1,6 @@
-// Window classes and windows: creation and destruction, procedures and
-// window data, visibility, geometry, text, focus and capture.
+// Window classes and windows: creation and destruction, procedures (the
+// default one included) and window data, visibility, geometry, text, focus
+// and capture.
 
 #include <QApplication>
 #include <QStyle>
@@ -287,6 +288,39 @@ BOOL DestroyWindow(HWND window)
 BOOL IsWindow(HWND window)
 {
     return live(window) ? TRUE : FALSE;
+}
+
+// What a window does with a message its procedure leaves: a close destroys
+// it, a paint validates, the text messages read and write its text.
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_SETTEXT:
+        window->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+        return TRUE;
+    case WM_GETTEXT: {
+        if (wParam == 0)
+            return 0;
+        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+        const std::size_t count = std::min<std::size_t>(window->text.size(), wParam - 1);
+        std::copy_n(window->text.begin(), count, buffer);
+        buffer[count] = 0;
+        return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(window->text.size());
+    default:
+        return 0;
+    }
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,14 @@ void showNewestMenuBar();
 void postCallback(std::function<void()> callback);
 void postKeyMessage(HWND window, WORD virtualKey, const QKeyEvent& event, QWidget* receiver);
 void killTimersOf(HWND window);
+// The one modal loop, for dialogs and message boxes: takes and dispatches
+// messages and runs Qt's events until `done` holds, which it checks after
+// every message and every round of Qt events, so an answer given by a Qt
+// click or key acts at once. False when the quit message came first; it is
+// posted again for the outer loop.
+bool runModalLoop(const std::function<bool()>& done);
+// Wakes a loop waiting for Qt events, after a state change it checks.
+void wakeWaitingLoop();
 
 // The screen.
 QWidget* screenWidget();

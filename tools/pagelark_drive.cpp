@@ -202,7 +202,9 @@ private:
         const auto id = answerNamed(step.word(1));
         if (!id)
             return "unknown answer \"" + step.word(1) + "\"";
-        queueAnswer(*id);
+        if (step.words.size() > 3)
+            return "answer takes an answer and at most a caption";
+        queueAnswer(*id, step.text(2));
         return {};
     }
 

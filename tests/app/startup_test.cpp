@@ -5,8 +5,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "app/main_window.h"
 #include "app/modes.h"
+#include "editor/mode_editor.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
@@ -78,6 +81,18 @@ TEST_P(ExitPath, EndsTheProgramWithZero)
         },
         [] { chooseSoftKey(currentMenuBar(), u"Menu", u"Exit"); },
         [] { platform::screenWidget()->close(); },
+        [] {
+            SetFocus(browserMode.tree.window);
+            pressKey('Q', true);
+        },
+        [] {
+            SetFocus(browserMode.list.window);
+            pressKey('Q', true);
+        },
+        [] {
+            SetFocus(editorMode.editWindow);
+            pressKey('Q', true);
+        },
     };
     ProgramRun program(testSettings());
     const int result = program.run({exits[GetParam()], [] { ADD_FAILURE() << "the program kept running"; }});
@@ -86,42 +101,41 @@ TEST_P(ExitPath, EndsTheProgramWithZero)
     EXPECT_EQ(mainWindow(), nullptr);
 }
 
-// Ctrl+Q, the menu's "Exit", the desktop window's close button.
+// Ctrl+Q with the focus in the main window, the tree, the list and the edit
+// control; the menu's "Exit"; the desktop window's close button.
 std::string exitPathName(const testing::TestParamInfo<int>& info)
 {
-    const char* names[] = {"ControlQ", "MenuExit", "CloseButton"};
+    const char* names[] = {"ControlQ", "MenuExit", "CloseButton", "ControlQInTheTree", "ControlQInTheList",
+                           "ControlQInTheEditControl"};
     return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2), exitPathName);
+INSTANTIATE_TEST_SUITE_P(StartUp, ExitPath, testing::Values(0, 1, 2, 3, 4, 5), exitPathName);
 
-TEST(StartUp, ControlAOpensTheAboutBoxOnlyWhileTheMainWindowHasTheFocus)
+TEST(StartUp, ControlAOpensTheAboutBoxWhicheverPaneHasTheFocus)
 {
     ProgramRun program(testSettings());
-    HWND dialogWithChildFocused = nullptr;
-    HWND dialogWithMainFocused = nullptr;
-    std::u16string caption(64, 0);
-    program.run({
-        [] {
-            SetFocus(browserMode.viewer.window);
+    std::vector<std::u16string> captions;
+    std::vector<std::function<void()>> steps;
+    for (HWND* pane : {&browserMode.viewer.window, &browserMode.tree.window, &browserMode.list.window,
+                       static_cast<HWND*>(nullptr)}) {
+        steps.push_back([pane] {
+            SetFocus(pane ? *pane : mainWindow());
             pressKey('A', true);
-        },
-        [&] {
-            dialogWithChildFocused = openDialog();
-            SetFocus(mainWindow());
-            pressKey('A', true);
-        },
-        [&] {
-            dialogWithMainFocused = openDialog();
-            if (dialogWithMainFocused)
-                caption.resize(GetWindowTextW(dialogWithMainFocused, caption.data(), 64));
+        });
+        steps.push_back([&captions] {
+            std::u16string caption(64, 0);
+            if (HWND dialog = openDialog())
+                caption.resize(GetWindowTextW(dialog, caption.data(), 64));
+            else
+                caption = u"none";
+            captions.push_back(caption);
             pressDialogOk();
-        },
-        [] { EXPECT_EQ(openDialog(), nullptr); },
-    });
-    EXPECT_EQ(dialogWithChildFocused, nullptr);
-    ASSERT_NE(dialogWithMainFocused, nullptr);
-    EXPECT_EQ(caption, u"PagelarkTest 정보");
+        });
+    }
+    steps.push_back([] { EXPECT_EQ(openDialog(), nullptr); });
+    program.run(steps);
+    EXPECT_EQ(captions, std::vector<std::u16string>(4, u"PagelarkTest 정보"));
 }
 
 TEST(AboutBox, CaptionOkEndsWithIdOkAndClosingEndsWithWmClose)
@@ -138,20 +152,98 @@ TEST(AboutBox, CaptionOkEndsWithIdOkAndClosingEndsWithWmClose)
     }
 }
 
-TEST(StartUp, FourSoftKeyBarsAreCreatedAndBothModesExist)
+// The soft-key bars alive: top-level windows of the shell's bar class.
+std::vector<HWND> liveSoftKeyBars()
+{
+    std::vector<HWND> bars;
+    for (HWND window : topLevelWindows()) {
+        if (IsWindow(window) && className(window) == u"menu_worker")
+            bars.push_back(window);
+    }
+    return bars;
+}
+
+TEST(StartUp, OneSoftKeyBarIsAliveAndBothModesExist)
 {
     ProgramRun program(testSettings());
-    int created = 0;
+    std::size_t bars = 0;
     std::vector<bool> exist;
     program.run({[&] {
-        created = menuBarsCreated();
+        bars = liveSoftKeyBars().size();
         for (HWND window : {browserMode.window, browserMode.tree.window, browserMode.list.window,
                             browserMode.viewer.window, editorMode.window, editorMode.editWindow,
                             editorMode.viewer.window})
             exist.push_back(IsWindow(window) != FALSE);
     }});
-    EXPECT_EQ(created, 4);
+    EXPECT_EQ(bars, 1u);
     EXPECT_EQ(exist, std::vector<bool>(7, true));
+}
+
+// Twenty trips into the editor and back leave one bar alive, the current
+// mode's; the bars of the modes left are destroyed, not hidden.
+TEST(StartUp, SwitchingModesKeepsOneBarAlive)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/n.txt", "text");
+    std::vector<std::size_t> alive;
+    std::vector<std::vector<std::u16string>> keys;
+    std::vector<std::function<void()>> steps;
+    const auto record = [&] {
+        alive.push_back(liveSoftKeyBars().size());
+        keys.push_back(softKeyTexts(currentMenuBar()));
+    };
+    for (int trip = 0; trip < 20; ++trip) {
+        steps.push_back([&] { openNoteInEditor((program.folder() / "notes" / "n.txt").u16string().c_str()); });
+        steps.push_back([&] {
+            record();
+            returnToBrowser();
+        });
+        steps.push_back(record);
+    }
+    program.run(steps);
+    ASSERT_EQ(alive.size(), 40u);
+    EXPECT_EQ(alive, std::vector<std::size_t>(40, 1u));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::vector<std::u16string> expected =
+            i % 2 == 0 ? std::vector<std::u16string>{u"Smart", u"Menu"} : std::vector<std::u16string>{u"File", u"Menu"};
+        EXPECT_EQ(keys[i], expected) << "after step " << i;
+    }
+}
+
+WNDPROC browserProcedure = nullptr;
+int browserSizes = 0;
+
+LRESULT countingBrowserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE)
+        ++browserSizes;
+    return CallWindowProcW(browserProcedure, window, message, wParam, lParam);
+}
+
+TEST(StartUp, OneScreenResizeSendsTheBrowserOneSize)
+{
+    ProgramRun program(testSettings());
+    std::vector<int> sizes;
+    program.run({
+        [] {
+            browserProcedure = reinterpret_cast<WNDPROC>(SetWindowLongW(
+                browserMode.window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(countingBrowserProc)));
+        },
+        [&] {
+            browserSizes = 0;
+            setScreenSize(600, 700);
+        },
+        [&] {
+            sizes.push_back(browserSizes);
+            browserSizes = 0;
+            setScreenSize(400, 500);
+        },
+        [&] {
+            sizes.push_back(browserSizes);
+            SetWindowLongW(browserMode.window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(browserProcedure));
+        },
+    });
+    EXPECT_EQ(sizes, (std::vector<int>{1, 1}));
 }
 
 // A command the mode takes never reaches the main window's own handling:

@@ -530,13 +530,39 @@ TEST_F(ResourcesAcceleratorKeys, AMatchingKeyWithControlSendsItsCommandToTheGive
     }
 }
 
-TEST_F(ResourcesAcceleratorKeys, TheCommandGoesToTheWindowPassedEvenWhenTheMessageNamesAnother)
+TEST_F(ResourcesAcceleratorKeys, AKeyThatReachesAPaneSendsItsCommandToTheTopLevelWindow)
 {
+    // The program's loop passes the message's own window, the pane that has
+    // the focus: the command is the main window's all the same.
+    SetFocus(other_);
     MSG message = pressed('Q', true);
     ASSERT_EQ(message.message, WM_KEYDOWN);
-    EXPECT_EQ(TranslateAcceleratorW(other_, table_, &message), 1);
+    ASSERT_EQ(message.hwnd, other_);
+    EXPECT_EQ(TranslateAcceleratorW(message.hwnd, table_, &message), 1);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].window, other_);
+    EXPECT_EQ(commands[0].window, window_);
+    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(40000, 1));
+}
+
+TEST_F(ResourcesAcceleratorKeys, TheEditControlKeepsItsEditingKeysAndPassesTheOthers)
+{
+    HWND edit = CreateWindowExW(0, u"edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, other_, nullptr, program(),
+                                nullptr);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    for (WORD key : {'A', 'C', 'V', 'X', 'Z'}) {
+        SCOPED_TRACE(std::string("Ctrl+") + static_cast<char>(key));
+        MSG message = pressed(key, true);
+        ASSERT_EQ(message.message, WM_KEYDOWN);
+        ASSERT_EQ(message.hwnd, edit);
+        EXPECT_EQ(TranslateAcceleratorW(message.hwnd, table_, &message), 0);
+    }
+    EXPECT_TRUE(commands.empty());
+    MSG message = pressed('Q', true);
+    ASSERT_EQ(message.hwnd, edit);
+    EXPECT_EQ(TranslateAcceleratorW(message.hwnd, table_, &message), 1);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].window, window_);
 }
 
 TEST_F(ResourcesAcceleratorKeys, KeysOutsideTheTableAreLeftToTheLoop)

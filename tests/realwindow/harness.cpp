@@ -1,0 +1,387 @@
+#include "tests/realwindow/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace realwindow {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPoll{20};
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (std::string& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// The current environment with `extra` ("NAME=VALUE") put over it.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const std::string& x) { return x.rfind(name + "=", 0) == 0; });
+        if (!replaced)
+            out.push_back(entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra, const std::string& folder,
+            int outFd, int keepFd = -1)
+{
+    std::vector<std::string> env = mergedEnvironment(extra);
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(127);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(outFd >= 0 ? outFd : devNull, 1);
+        if (keepFd >= 0)
+            fcntl(keepFd, F_SETFD, 0);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(kPoll);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty())
+            out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn(argv, environment, {}, fds[1]);
+    close(fds[1]);
+    Ran ran;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        ran.out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        ran.status = WEXITSTATUS(status);
+    return ran;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock::now() + deadline;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void RealWindowTest::SetUp()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "pagelark-realwindow-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    root_ = folder;
+    for (const char* sub : {"home", "runtime", "tmp"})
+        std::filesystem::create_directory(root_ / sub);
+    std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+    work_ = root_ / "demo";
+    std::filesystem::copy(std::filesystem::path(PAGELARK_SOURCE_DIR) / "demo", work_,
+                          std::filesystem::copy_options::recursive);
+    notes_ = work_ / "notes";
+
+    // Xvfb picks a free display and writes its number to the descriptor.
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset"},
+                  {}, {}, -1, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (poll(&wait, 1, static_cast<int>(kDeadline.count())) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is it installed? tools/install-deps installs it)";
+    display_ = ":" + number;
+}
+
+void RealWindowTest::TearDown()
+{
+    if (HasFailure())
+        screenshot("failure");
+    for (pid_t pid : started_)
+        stop(pid);
+    stop(xvfb_);
+    std::error_code ignored;
+    if (!HasFailure() || std::getenv("PAGELARK_KEEP_REALWINDOW") == nullptr)
+        std::filesystem::remove_all(root_, ignored);
+}
+
+std::vector<std::string> RealWindowTest::environment() const
+{
+    return {"DISPLAY=" + display_,
+            "QT_QPA_PLATFORM=xcb",
+            "HOME=" + (root_ / "home").string(),
+            "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
+            "TMPDIR=" + (root_ / "tmp").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "home" / ".config").string(),
+            "LC_ALL=C.UTF-8"};
+}
+
+pid_t RealWindowTest::startOnDisplay(const std::vector<std::string>& argv)
+{
+    const pid_t pid = spawn(argv, environment(), work_.string(), -1);
+    started_.push_back(pid);
+    return pid;
+}
+
+pid_t RealWindowTest::startPagelark()
+{
+    // Another build may stand in, to show that a test fails without a mend.
+    const char* other = std::getenv("PAGELARK_REALWINDOW_BINARY");
+    return startOnDisplay({other ? std::string(other) : std::string(PAGELARK_BINARY_DIR) + "/pagelark"});
+}
+
+bool RealWindowTest::hasEnded(pid_t pid, int* status)
+{
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) != pid)
+        return false;
+    std::erase(started_, pid);
+    if (status != nullptr)
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return true;
+}
+
+bool RealWindowTest::waitForExit(pid_t pid, std::chrono::milliseconds deadline, int* status)
+{
+    return waitUntil([&] { return hasEnded(pid, status); }, deadline);
+}
+
+Ran RealWindowTest::xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv, {"DISPLAY=" + display_});
+}
+
+std::vector<std::string> RealWindowTest::visibleWindows()
+{
+    return lines(xdotool({"search", "--onlyvisible", "--class", "pagelark"}).out);
+}
+
+bool RealWindowTest::windowVisible(const std::string& title)
+{
+    for (const std::string& window : visibleWindows()) {
+        if (lines(xdotool({"getwindowname", window}).out) == std::vector<std::string>{title})
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> RealWindowTest::waitForWindow(const std::string& title, std::chrono::milliseconds deadline)
+{
+    std::optional<std::string> found;
+    waitUntil(
+        [&] {
+            for (const std::string& window : visibleWindows()) {
+                if (lines(xdotool({"getwindowname", window}).out) == std::vector<std::string>{title}) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline);
+    return found;
+}
+
+Geometry RealWindowTest::geometry(const std::string& window)
+{
+    Geometry g;
+    for (const std::string& line : lines(xdotool({"getwindowgeometry", "--shell", window}).out)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X")
+            g.x = value;
+        else if (name == "Y")
+            g.y = value;
+        else if (name == "WIDTH")
+            g.width = value;
+        else if (name == "HEIGHT")
+            g.height = value;
+    }
+    return g;
+}
+
+std::optional<std::string> RealWindowTest::waitForNewPopup(const std::vector<std::string>& before)
+{
+    std::optional<std::string> found;
+    waitUntil([&] {
+        for (const std::string& window : visibleWindows()) {
+            if (std::find(before.begin(), before.end(), window) == before.end() &&
+                lines(xdotool({"getwindowname", window}).out) == std::vector<std::string>{"pagelark"}) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+void RealWindowTest::click(const std::string& window, int x, int y, int count)
+{
+    xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
+             std::to_string(count), "--delay", "80", "1"});
+}
+
+void RealWindowTest::keys(const std::string& keySequence)
+{
+    xdotool({"key", "--clearmodifiers", keySequence});
+}
+
+void RealWindowTest::type(const std::string& text)
+{
+    xdotool({"type", "--delay", "20", text});
+}
+
+std::string RealWindowTest::mainWindow()
+{
+    const auto window = waitForWindow("Pagelark");
+    return window.value_or("");
+}
+
+// The "all" layout of demo/Pagelark.ini on the 480 x 640 screen: the tree at
+// the top left, the list at the top right, rows 22 and 20 pixels high.
+void RealWindowTest::tapTree(int row)
+{
+    click(mainWindow(), 70, 15 + 22 * row);
+}
+
+void RealWindowTest::tapList(int row, int count)
+{
+    click(mainWindow(), 260, 14 + 20 * row, count);
+}
+
+// The soft keys share the bar's width; a pop-up's items share its height.
+void RealWindowTest::chooseFromMenu(int key, const std::vector<int>& items, const std::vector<int>& itemCounts)
+{
+    const std::string main = mainWindow();
+    const Geometry screen = geometry(main);
+    std::vector<std::string> before = visibleWindows();
+    click(main, screen.width / 4 + key * screen.width / 2, screen.height - 26);
+    for (std::size_t level = 0; level < items.size(); ++level) {
+        const auto popup = waitForNewPopup(before);
+        ASSERT_TRUE(popup) << "no pop-up at level " << level;
+        const Geometry g = geometry(*popup);
+        const int itemHeight = g.height / itemCounts[level];
+        before = visibleWindows();
+        click(*popup, 30, itemHeight * items[level] + itemHeight / 2);
+    }
+}
+
+void RealWindowTest::clickMessageBoxButton(const std::string& caption, int fromRight)
+{
+    const auto box = waitForWindow(caption);
+    ASSERT_TRUE(box) << "no message box \"" << caption << "\"";
+    // Wait until the box is laid out at its final size.
+    Geometry g;
+    waitUntil([&] {
+        g = geometry(*box);
+        return g.width > 100 && g.height > 50;
+    });
+    // Buttons of 80 pixels, 6 apart, right-aligned 11 pixels from the edge.
+    click(*box, g.width - 51 - 86 * fromRight, g.height - 24);
+}
+
+void RealWindowTest::screenshot(const std::string& name)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("pagelark-realwindow-" + std::string(info->name()) + "-" + name + ".png"))
+                                 .string();
+    runProgram({"import", "-window", "root", file}, {"DISPLAY=" + display_});
+    std::fprintf(stderr, "screenshot: %s\n", file.c_str());
+}
+
+std::string RealWindowTest::grab(const std::string& window, int x, int y, int width, int height)
+{
+    const Geometry g = geometry(window);
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(g.x + x) +
+                             "+" + std::to_string(g.y + y);
+    return runProgram({"import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"}, {"DISPLAY=" + display_})
+        .out;
+}
+
+bool RealWindowTest::waitForChange(const std::string& window, int x, int y, int width, int height,
+                                   const std::string& before)
+{
+    return waitUntil([&] { return grab(window, x, y, width, height) != before; });
+}
+
+}  // namespace realwindow

@@ -1,0 +1,99 @@
+#pragma once
+// The real-window tests' harness: an X server of the test's own (Xvfb on a
+// free display), the real `pagelark` binary started in a copy of demo/ with
+// a HOME, XDG_RUNTIME_DIR and TMPDIR of its own, and real X input through
+// xdotool. Every wait has a deadline; nothing sleeps for a fixed long time.
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace realwindow {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kDeadline{10000};
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Runs a program to its end with the given extra environment; its standard
+// output, and its exit status (-1 when it could not run or was killed).
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+
+// Polls `condition` every 20 ms until it holds or the deadline passes.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts an extra process on the test's display (a window manager).
+    pid_t startOnDisplay(const std::vector<std::string>& argv);
+    // Starts Pagelark in the work folder; one more start is a second instance.
+    pid_t startPagelark();
+    // True once the process has ended (it is then reaped); its exit status.
+    bool hasEnded(pid_t pid, int* status = nullptr);
+    bool waitForExit(pid_t pid, std::chrono::milliseconds deadline = kDeadline, int* status = nullptr);
+
+    // xdotool on the test's display.
+    Ran xdotool(const std::vector<std::string>& arguments);
+    // The visible window whose title is exactly `title`, waited for.
+    std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds deadline = kDeadline);
+    bool windowVisible(const std::string& title);
+    std::vector<std::string> visibleWindows();
+    Geometry geometry(const std::string& window);
+    // A soft-key pop-up (or its submenu) that was not open before, waited for.
+    std::optional<std::string> waitForNewPopup(const std::vector<std::string>& before);
+
+    // Input, in coordinates relative to a window.
+    void click(const std::string& window, int x, int y, int count = 1);
+    void keys(const std::string& keySequence);
+    void type(const std::string& text);
+
+    // The program's own steps, each by real input.
+    std::string mainWindow();
+    void tapTree(int row);  // rows of the "all" layout's tree, from ROOT = 0
+    void tapList(int row, int count = 1);
+    // Chooses from the soft-key bar: the key (0 left, 1 right), then items by
+    // their index in each pop-up (separators counted by the caller).
+    void chooseFromMenu(int key, const std::vector<int>& items, const std::vector<int>& itemCounts);
+    // A message box by caption, and a click on one of its buttons counted
+    // from the right (0 is the rightmost).
+    void clickMessageBoxButton(const std::string& caption, int fromRight);
+
+    void screenshot(const std::string& name);
+    // The screen's pixels in a rectangle of a window, as raw RGB bytes.
+    std::string grab(const std::string& window, int x, int y, int width, int height);
+    // Waits until a rectangle's pixels differ from `before`.
+    bool waitForChange(const std::string& window, int x, int y, int width, int height, const std::string& before);
+
+    std::filesystem::path root_;  // the test's own folder
+    std::filesystem::path work_;  // a copy of demo/, the program's current folder
+    std::filesystem::path notes_;
+    std::string display_;
+
+private:
+    std::vector<std::string> environment() const;
+    pid_t xvfb_ = -1;
+    std::vector<pid_t> started_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace realwindow
