@@ -2,40 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "settings/settings.h"
-#include "viewer/font_style.h"
 
 namespace {
 
 constexpr int kViewerId = 505;
-constexpr int kRightMargin = 20;         // the text stops this far left of the recorded right edge
-constexpr int kLineStep = 10;            // pixels per line step of the scroll bar and the arrow keys
-constexpr int kHeadingRunLimit = 5;      // a longer run of "=" is read as several runs
-constexpr int kWrappedLinesLimit = 100;  // a line's text is clipped below this many lines of its font
-constexpr int kBottomMargin = 5;         // at the end of the range, the last line ends this far above the bottom
-// Far below any note's layout, yet far from overflowing when a line's
-// height is added to it.
-constexpr std::int32_t kBelowEveryLine = INT32_MAX / 4;
+constexpr int kRightMargin = 20;   // the text stops this far left of the recorded right edge
+constexpr int kLineStep = 10;      // pixels per line step of the scroll bar and the arrow keys
+constexpr int kBottomMargin = 5;   // at the end of the range, the last line ends this far above the bottom
 constexpr UINT kScrollRedraw = SW_INVALIDATE | SW_ERASE;
-constexpr WCHAR kBullet[] = u"\u25CF";
-
-using StyleMember = std::unique_ptr<FontStyle> FontRegistry::*;
-
-constexpr std::array<StyleMember, kHeadingRunLimit> kHeadingStyles = {
-    &FontRegistry::h1, &FontRegistry::h2, &FontRegistry::h3, &FontRegistry::h4, &FontRegistry::h5,
-};
-
-// The font of a registry style, asked for with the registry's settings.
-// Empty when the registry has no such style (its allocation failed); a
-// null handle from a failed creation is passed on as it is.
-std::optional<HFONT> registryFont(StyleMember member)
-{
-    FontRegistry* registry = FontRegistry::instance();
-    if (registry == nullptr || !(registry->*member))
-        return std::nullopt;
-    return (registry->*member)->font(registry->settings);
-}
 
 std::size_t boundedLength(LPCWSTR characters, std::size_t limit)
 {
@@ -84,24 +61,6 @@ int stylusY(LPARAM lParam)
 }
 
 }  // namespace
-
-// What one pass of the renderer keeps while it walks the text.
-struct MemoViewer::RenderPass {
-    HDC dc = nullptr;
-    bool layout = false;            // a layout pass measures; a repaint pass reads lineTops
-    std::int32_t scrollPosition = 0;
-    std::int32_t viewHeight = 0;
-    RECT area;                      // area.top is the screen y of the current line's top
-    std::size_t position = 0;
-    std::size_t segmentStart = 0;   // the text characters collected for the current line
-    std::size_t segmentEnd = 0;
-    bool fresh = true;              // nothing but the line's start has been read
-    bool inHead = true;             // no text character collected on the line yet
-    bool ended = false;
-    std::size_t lineNumber = 0;
-    LONG lineFontHeight = 0;        // the last measured line font's height and leading
-    LONG lineFontLeading = 0;
-};
 
 void MemoViewer::create(HINSTANCE instanceHandle, HWND parent, const Settings* settingsRecord, int left, int top,
                         int right, int bottom)
@@ -187,297 +146,40 @@ int MemoViewer::paint(HDC dc)
 {
     if (!text)
         return 0;
-    RenderPass pass = beginPass(dc);
-    while (!pass.ended && pass.position < kTextLimit) {
-        const WCHAR c = text[pass.position];
-        if (pass.inHead)
-            readHead(pass, c);
-        else
-            readBody(pass, c);
-    }
-    if (pass.layout)
-        finishLayout(pass);
+    const MarkupStyle style = MarkupStyle::read(*settings);
+    MarkupRenderer renderer(MarkupRenderer::Text(text.get(), kTextBufferLength), style, dc, lineTops);
+    const MarkupView view = currentView();
+    if (scrollMax == 0)
+        finishLayout(renderer.layOut(view), view);
+    else
+        renderer.repaint(view);
     return 0;
 }
 
-MemoViewer::RenderPass MemoViewer::beginPass(HDC dc)
+// The scroll position is read once, at the start of the pass.
+MarkupView MemoViewer::currentView() const
 {
-    RenderPass pass;
-    pass.dc = dc;
-    pass.layout = scrollMax == 0;
-    if (pass.layout)
-        lineTops.assign(1, 0);
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     GetScrollInfo(window, SB_VERT, &info);
-    pass.scrollPosition = info.nPos;
-    pass.viewHeight = viewHeight();
-    clearDepthTables();
-    pass.area.left = 0;
-    pass.area.top = -pass.scrollPosition;
-    pass.area.right = (rectangle.right - rectangle.left) - kRightMargin;
-    // A note without a text line has its document bottom at 0.
-    pass.area.bottom = -pass.scrollPosition;
-    return pass;
-}
-
-void MemoViewer::readHead(RenderPass& pass, WCHAR c)
-{
-    switch (c) {
-    case u'=': readHeadingRun(pass); break;
-    case u'*':
-    case u'#': readListRun(pass, c); break;
-    case u'\r':
-    case u'\0': finishEmptyLine(pass, c); break;
-    default: startText(pass); break;
-    }
-}
-
-void MemoViewer::readBody(RenderPass& pass, WCHAR c)
-{
-    switch (c) {
-    case u'\r':
-    case u'\0': finishTextLine(pass, c); break;
-    case u'\n': dropSegment(pass); break;
-    default:
-        ++pass.position;
-        pass.segmentEnd = pass.position;
-        break;
-    }
-}
-
-// The buffer always ends with a NUL at kTextLimit, so no run reads past it.
-void MemoViewer::readHeadingRun(RenderPass& pass)
-{
-    clearDepthTables();
-    int level = 0;
-    while (level < kHeadingRunLimit && text[pass.position + level] == u'=')
-        ++level;
-    depthFont[0] = registryFont(kHeadingStyles[level - 1]);
-    depthMarks[0] = 0;
-    depthCounter[0] = level;
-    pass.position += level;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = false;
-}
-
-void MemoViewer::readListRun(RenderPass& pass, WCHAR marker)
-{
-    std::size_t run = 0;
-    while (text[pass.position + run] == marker)
-        ++run;
-    depth = static_cast<std::int32_t>(std::min<std::size_t>(run, kMaxDepth));
-    depthFont[depth] = registryFont(&FontRegistry::normal);
-    depthMarks[depth] = depth;
-    if (marker == u'#')
-        ++depthCounter[depth];
-    else
-        depthCounter[depth] = 0;
-    if (depth + 1 <= kMaxDepth)
-        depthCounter[depth + 1] = 0;
-    pass.position += run;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = false;
-}
-
-// The first text character of a line. A line that had no marker run is a
-// body line, which restarts all list state.
-void MemoViewer::startText(RenderPass& pass)
-{
-    if (pass.fresh) {
-        clearDepthTables();
-        depthFont[0] = registryFont(&FontRegistry::normal);
-    }
-    pass.segmentStart = pass.position;
-    pass.segmentEnd = pass.position + 1;
-    ++pass.position;
-    pass.inHead = false;
-}
-
-// A line feed inside a line's text drops what was collected; markers count
-// again right after it.
-void MemoViewer::dropSegment(RenderPass& pass)
-{
-    ++pass.position;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.inHead = true;
-    pass.fresh = false;
-}
-
-// An empty line takes the height of the context's own font: every text
-// line selects its previous font back, so that is the one selected now.
-void MemoViewer::finishEmptyLine(RenderPass& pass, WCHAR c)
-{
-    const bool lastLine = endsText(pass, c);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(pass.dc, &metrics);
-    ++pass.lineNumber;
-    pass.area.left = 0;
-    if (pass.layout) {
-        pass.area.top += metrics.tmHeight + metrics.tmExternalLeading + 1;
-        setLineTop(pass.lineNumber, pass.area.top + pass.scrollPosition);
-    } else {
-        pass.area.top = lineTop(pass.lineNumber) - pass.scrollPosition;
-    }
-    pass.position += 2;
-    startNextLine(pass);
-    if (lastLine)
-        pass.ended = true;
-}
-
-// A NUL ends the text, and so does a CR followed by it: nothing behind the
-// terminator is read.
-bool MemoViewer::endsText(const RenderPass& pass, WCHAR c) const
-{
-    return c == u'\0' || text[pass.position + 1] == u'\0';
-}
-
-void MemoViewer::finishTextLine(RenderPass& pass, WCHAR c)
-{
-    const bool lastLine = endsText(pass, c);
-    if (depth == 0 && depthCounter[0] >= 1)
-        checkClosingRun(pass);
-
-    const std::optional<HGDIOBJ> replaced = selectLineFont(pass);
-    pass.area.left = depth == 0 ? 0 : depthMarks[depth] * settings->getInt(u"Font:indent.head");
-    pass.area.bottom = pass.area.top + kWrappedLinesLimit * (pass.lineFontHeight + pass.lineFontLeading);
-    if (depth >= 1)
-        drawListMark(pass);
-
-    int lineHeight = 0;
-    if (pass.layout || lineIsInView(pass))
-        lineHeight = drawSegment(pass);
-    ++pass.lineNumber;
-    pass.position += 2;
-    advanceToNextLine(pass, lineHeight);
-    startNextLine(pass);
-    if (replaced)
-        SelectObject(pass.dc, *replaced);
-
-    const bool nextLineBelowView = scrollMax > 0 && pass.area.top > pass.viewHeight;
-    if (nextLineBelowView || lastLine)
-        pass.ended = true;
-}
-
-// Selects the font of the line's depth, if the registry gave one, and
-// measures the font now in the context. Answers the font it replaced.
-std::optional<HGDIOBJ> MemoViewer::selectLineFont(RenderPass& pass)
-{
-    std::optional<HGDIOBJ> replaced;
-    if (depthFont[depth])
-        replaced = SelectObject(pass.dc, *depthFont[depth]);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(pass.dc, &metrics);
-    pass.lineFontHeight = metrics.tmHeight;
-    pass.lineFontLeading = metrics.tmExternalLeading;
-    return replaced;
-}
-
-// A heading closes with as many "=" as it opened with; those are not drawn.
-// Without them the line is body text that shows its opening run.
-void MemoViewer::checkClosingRun(RenderPass& pass)
-{
-    const std::size_t level = static_cast<std::size_t>(depthCounter[0]);
-    for (std::size_t back = 1; back <= level; ++back) {
-        if (text[pass.position - back] != u'=') {
-            pass.segmentStart -= level;
-            depthFont[0] = registryFont(&FontRegistry::normal);
-            return;
-        }
-    }
-    pass.segmentEnd -= level;
-}
-
-// The bullet or the item's number, at the depth's indentation; the text
-// follows a gap to the right.
-void MemoViewer::drawListMark(RenderPass& pass)
-{
-    int gap = 0;
-    if (depthCounter[depth] == 0) {
-        DrawTextW(pass.dc, kBullet, 1, &pass.area, 0);
-        gap = settings->getInt(u"Font:indent.gap");
-    } else {
-        WCHAR label[16];
-        wsprintfW(label, u"%d.", depthCounter[depth]);
-        DrawTextW(pass.dc, label, -1, &pass.area, 0);
-        gap = settings->getInt(u"Font:indent.numbergap");
-    }
-    pass.area.left += gap;
-}
-
-// A repaint pass draws a line's text only while the line reaches into the view.
-bool MemoViewer::lineIsInView(const RenderPass& pass) const
-{
-    return pass.area.top <= pass.viewHeight && lineTop(pass.lineNumber + 1) > pass.scrollPosition;
-}
-
-// Draws the line's text, without its leading spaces, and answers the
-// line's height: what was drawn, at least one line of the font.
-int MemoViewer::drawSegment(RenderPass& pass)
-{
-    while (pass.segmentStart < pass.segmentEnd && text[pass.segmentStart] == u' ')
-        ++pass.segmentStart;
-    const int fontLine = pass.lineFontHeight + pass.lineFontLeading;
-    pass.area.bottom = pass.area.top + kWrappedLinesLimit * fontLine;
-    const int drawn = DrawTextW(pass.dc, text.get() + pass.segmentStart,
-                                static_cast<int>(pass.segmentEnd - pass.segmentStart), &pass.area, DT_WORDBREAK);
-    return std::max(drawn, fontLine);
-}
-
-// The next line starts one pixel below this one: measured in a layout
-// pass, taken from the table in a repaint pass.
-void MemoViewer::advanceToNextLine(RenderPass& pass, int lineHeight)
-{
-    if (pass.layout) {
-        pass.area.bottom = pass.area.top + lineHeight;
-        pass.area.top += lineHeight + 1;
-        setLineTop(pass.lineNumber, pass.area.top + pass.scrollPosition);
-    } else {
-        pass.area.top = lineTop(pass.lineNumber) - pass.scrollPosition;
-        pass.area.bottom = pass.area.top + kWrappedLinesLimit * (pass.lineFontHeight + pass.lineFontLeading);
-    }
-}
-
-void MemoViewer::startNextLine(RenderPass& pass)
-{
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = true;
-    pass.inHead = true;
+    MarkupView view;
+    view.scrollPosition = info.nPos;
+    view.height = viewHeight();
+    view.textRight = (rectangle.right - rectangle.left) - kRightMargin;
+    view.stopsBelowView = scrollMax > 0;
+    return view;
 }
 
 // The range ends where the last text line ends, less the view's height,
 // and a little more so that line clears the bottom edge.
-void MemoViewer::finishLayout(const RenderPass& pass)
+void MemoViewer::finishLayout(std::int32_t documentBottom, const MarkupView& view)
 {
-    const std::int32_t documentBottom = pass.area.bottom + pass.scrollPosition;
-    scrollMax = documentBottom - pass.viewHeight + kBottomMargin;
+    scrollMax = documentBottom - view.height + kBottomMargin;
     SCROLLINFO range;
     range.fMask = SIF_RANGE;
     range.nMin = 0;
     range.nMax = scrollMax;
     SetScrollInfo(window, SB_VERT, &range, TRUE);
-}
-
-void MemoViewer::clearDepthTables()
-{
-    depthFont.fill(std::nullopt);
-    depthMarks.fill(0);
-    depthCounter.fill(0);
-    depth = 0;
-}
-
-void MemoViewer::setLineTop(std::size_t line, std::int32_t top)
-{
-    if (line >= lineTops.size())
-        lineTops.resize(line + 1, 0);
-    lineTops[line] = top;
-}
-
-// Every line a repaint pass reaches was measured by the layout pass over the
-// same text; a line past the table is taken to lie far below the view.
-std::int32_t MemoViewer::lineTop(std::size_t line) const
-{
-    return line < lineTops.size() ? lineTops[line] : kBelowEveryLine;
 }
 
 std::int32_t MemoViewer::viewHeight() const
