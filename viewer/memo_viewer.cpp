@@ -80,6 +80,7 @@ void MemoViewer::clearText()
 {
     text.reset();
     scrollMax = 0;
+    layoutPending = true;
     dragging = 0;
     resetScrollPosition();
 }
@@ -97,6 +98,7 @@ void MemoViewer::loadFile(LPCWSTR path)
         text = std::make_unique<WCHAR[]>(kTextBufferLength);
     std::fill_n(text.get(), kTextBufferLength, u'\0');
     scrollMax = 0;
+    layoutPending = true;
     resetScrollPosition();
     appendFile(path);
     InvalidateRect(window, nullptr, TRUE);
@@ -129,7 +131,7 @@ void MemoViewer::resize(int x, int y, int width, int height)
     GetScrollInfo(window, SB_VERT, &info);
     const int newMaximum = info.nMax + viewHeight() - height;
     rectangle.bottom = rectangle.top + height;
-    if (scrollMax != 0)
+    if (!layoutPending)
         scrollMax = newMaximum;
     moveTo(x, y, width, height);
     SCROLLINFO range;
@@ -149,7 +151,7 @@ int MemoViewer::paint(HDC dc)
     const MarkupStyle style = MarkupStyle::read(*settings);
     MarkupRenderer renderer(MarkupRenderer::Text(text.get(), kTextBufferLength), style, dc, lineTops);
     const MarkupView view = currentView();
-    if (scrollMax == 0)
+    if (layoutPending)
         finishLayout(renderer.layOut(view), view);
     else
         renderer.repaint(view);
@@ -175,6 +177,7 @@ MarkupView MemoViewer::currentView() const
 void MemoViewer::finishLayout(std::int32_t documentBottom, const MarkupView& view)
 {
     scrollMax = documentBottom - view.height + kBottomMargin;
+    layoutPending = false;
     SCROLLINFO range;
     range.fMask = SIF_RANGE;
     range.nMin = 0;

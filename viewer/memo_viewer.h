@@ -35,8 +35,10 @@ public:
 
     std::unique_ptr<WCHAR[]> text;  // the note, NUL-terminated; null when there is none
 
-    // The scroll maximum of the last layout; 0 means the next paint lays out.
+    // The scroll maximum of the last layout, 0 while one is pending.
     std::int32_t scrollMax = 0;
+    // The next paint lays the text out: it changed, or nothing was laid out yet.
+    bool layoutPending = true;
     // The document y of the top of every line; written by the layout pass.
     std::vector<std::int32_t> lineTops;
 

@@ -237,6 +237,26 @@ TEST_F(MemoViewerTest, ResizingKeepsAPendingLayoutPending)
     EXPECT_EQ(scrollInfo().nMax, kNormalHeight + kNormalLeading - (kViewHeight - 40) + 5);
 }
 
+// A note that exactly fills the view has a range of 0 to 0: it is laid out
+// once, and later paints take the line tops from the table.
+TEST_F(MemoViewerTest, ANoteWhoseRangeIsExactlyZeroIsLaidOutOnce)
+{
+    const int fits = 2 * (kNormalHeight + kNormalLeading) + 1 + 5;
+    viewer.resize(kLeft, kTop, kRight - kLeft, fits);
+    layOut(joinLines({u"x", u"y"}));
+    ASSERT_EQ(viewer.scrollMax, 0);
+    ASSERT_EQ(scrollInfo().nMax, 0);
+    EXPECT_FALSE(viewer.layoutPending);
+
+    // A layout pass would set the range again.
+    SCROLLINFO range;
+    range.fMask = SIF_RANGE;
+    range.nMax = 40;
+    SetScrollInfo(viewer.window, SB_VERT, &range, TRUE);
+    paintOnRecorder();
+    EXPECT_EQ(scrollInfo().nMax, 40);
+}
+
 TEST_F(MemoViewerTest, AFileThatCannotBeOpenedShowsAnEmptyView)
 {
     setScrollPosition(200);
