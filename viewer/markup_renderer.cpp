@@ -256,11 +256,24 @@ void MarkupRenderer::drawListMark()
         gap = style_.bulletGap;
     } else {
         WCHAR label[16];
-        wsprintfW(label, u"%d.", depthCounter_[depth_]);
+        const int length = wsprintfW(label, u"%d.", depthCounter_[depth_]);
         DrawTextW(dc_, label, -1, &area_, 0);
-        gap = style_.numberGap;
+        gap = numberGap(label, length);
     }
     area_.left += gap;
+}
+
+// The text keeps its gap from the number unless the number is wider than
+// that: then it starts a space after the number.
+int MarkupRenderer::numberGap(LPCWSTR label, int length) const
+{
+    SIZE labelSize;
+    GetTextExtentPoint32W(dc_, label, length, &labelSize);
+    if (labelSize.cx <= style_.numberGap)
+        return style_.numberGap;
+    SIZE spaceSize;
+    GetTextExtentPoint32W(dc_, u" ", 1, &spaceSize);
+    return labelSize.cx + spaceSize.cx;
 }
 
 // A repaint pass draws a line's text only while the line reaches into the view.

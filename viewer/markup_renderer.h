@@ -31,7 +31,7 @@ struct MarkupStyle {
     std::optional<HFONT> body;
     int indent = 0;     // per depth of a list item
     int bulletGap = 0;  // from a bullet to its item's text
-    int numberGap = 0;  // from a number to its item's text, unless the number is wider
+    int numberGap = 0;  // from a number to its item's text, unless the number is wider than that
 };
 
 // Where a pass draws: the scroll position the text is drawn at, the view's
@@ -80,6 +80,7 @@ private:
     std::optional<HGDIOBJ> selectLineFont();
     void checkClosingRun();
     void drawListMark();
+    int numberGap(LPCWSTR label, int length) const;
     bool lineIsInView() const;
     int drawSegment();
     void advanceToNextLine(int lineHeight);
