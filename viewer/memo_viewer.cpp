@@ -121,11 +121,33 @@ void MemoViewer::appendFile(LPCWSTR path)
     fclose(file);
 }
 
-// The wrap width stays the one recorded at creation, so the line tops stay
-// valid and no new layout is needed: the range follows the change of height.
-// A layout still pending stays pending, as the table belongs to the old text.
+// The window's WM_SIZE makes the viewer follow the new size.
 void MemoViewer::resize(int x, int y, int width, int height)
 {
+    moveTo(x, y, width, height);
+    // The position may have been pulled into a new range: the whole view is
+    // drawn again at the bar's position.
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// Whoever moves the window, the viewer takes its size as its own: the
+// height changes the range, the width the wrapping of every line.
+LRESULT MemoViewer::onSize()
+{
+    RECT placed;
+    GetWindowRect(window, &placed);
+    followHeight(placed.bottom - placed.top);
+    followWidth(placed.right - placed.left);
+    return 0;
+}
+
+// The line tops stay valid when only the height changes: the range follows
+// it without a new layout. A layout still pending stays pending, as the
+// table belongs to the old text.
+void MemoViewer::followHeight(int height)
+{
+    if (height == viewHeight())
+        return;
     SCROLLINFO info;
     info.fMask = SIF_RANGE;
     GetScrollInfo(window, SB_VERT, &info);
@@ -133,15 +155,54 @@ void MemoViewer::resize(int x, int y, int width, int height)
     rectangle.bottom = rectangle.top + height;
     if (!layoutPending)
         scrollMax = newMaximum;
-    moveTo(x, y, width, height);
     SCROLLINFO range;
     range.fMask = SIF_RANGE;
     range.nMin = 0;
     range.nMax = newMaximum;
     SetScrollInfo(window, SB_VERT, &range, TRUE);
-    // The window changed size and the position may have been pulled into
-    // the new range: the whole view is drawn again at the bar's position.
-    InvalidateRect(window, nullptr, TRUE);
+}
+
+// Text wraps at the new width from the next paint on, which lays it out
+// again and brings back the line that was at the top of the view.
+void MemoViewer::followWidth(int width)
+{
+    if (width == rectangle.right - rectangle.left)
+        return;
+    rectangle.right = rectangle.left + width;
+    if (!layoutPending)
+        keptLine = lineAtTop();
+    layoutPending = true;
+}
+
+// The line at the top of the view, and how far into it the view starts.
+std::optional<MemoViewer::KeptLine> MemoViewer::lineAtTop() const
+{
+    if (lineTops.size() < 2)
+        return std::nullopt;
+    const std::int32_t position = std::max(scrollPositionOf(window), 0);
+    const auto after = std::upper_bound(lineTops.begin(), lineTops.end(), position);
+    const std::size_t line = std::min<std::size_t>(after - lineTops.begin() - 1, lineTops.size() - 2);
+    const std::int32_t height = lineTops[line + 1] - lineTops[line];
+    return KeptLine{line, std::min(position - lineTops[line], height), height};
+}
+
+// The kept line comes back to the top of the view, as far into it as
+// before in proportion to its new height. The pass just made drew at the
+// old position, so a position that moved draws the view again.
+void MemoViewer::bringBackKeptLine(std::int32_t drawnAt)
+{
+    const KeptLine kept = *keptLine;
+    keptLine.reset();
+    if (kept.line + 1 >= lineTops.size())
+        return;
+    const std::int64_t height = lineTops[kept.line + 1] - lineTops[kept.line];
+    const std::int64_t into = kept.height > 0 ? kept.offset * height / kept.height : 0;
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = static_cast<int>(lineTops[kept.line] + into);
+    SetScrollInfo(window, SB_VERT, &info, TRUE);
+    if (scrollPositionOf(window) != drawnAt)
+        InvalidateRect(window, nullptr, TRUE);
 }
 
 int MemoViewer::paint(HDC dc)
@@ -183,6 +244,8 @@ void MemoViewer::finishLayout(std::int32_t documentBottom, const MarkupView& vie
     range.nMin = 0;
     range.nMax = scrollMax;
     SetScrollInfo(window, SB_VERT, &range, TRUE);
+    if (keptLine)
+        bringBackKeptLine(view.scrollPosition);
 }
 
 std::int32_t MemoViewer::viewHeight() const
@@ -197,6 +260,7 @@ LRESULT MemoViewer::windowProcedure(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: return viewer->onPaint();
+    case WM_SIZE: return viewer->onSize();
     case WM_KEYDOWN: return viewer->onKeyDown(wParam);
     case WM_VSCROLL: return viewer->onScrollBar(LOWORD(wParam));
     case WM_LBUTTONDOWN: return viewer->onStylusDown(stylusY(lParam));
@@ -317,6 +381,7 @@ void MemoViewer::scrollStep()
 
 void MemoViewer::resetScrollPosition()
 {
+    keptLine.reset();
     SCROLLINFO info;
     info.fMask = SIF_POS;
     info.nPos = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/pane.h"
@@ -49,14 +50,27 @@ public:
     std::int32_t velocity = 0;  // pixels per tick; positive moves the text down
 
 private:
+    // A line to bring back to the top of the view once the text has been
+    // laid out at a new width.
+    struct KeptLine {
+        std::size_t line = 0;
+        std::int32_t offset = 0;  // from the line's top to the view's top
+        std::int32_t height = 0;  // the line's height with its gap, as laid out before
+    };
+
     static LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    void followHeight(int height);
+    void followWidth(int width);
+    std::optional<KeptLine> lineAtTop() const;
+    void bringBackKeptLine(std::int32_t drawnAt);
     MarkupView currentView() const;
     void finishLayout(std::int32_t documentBottom, const MarkupView& view);
     std::int32_t viewHeight() const;
 
     // Messages.
     LRESULT onPaint();
+    LRESULT onSize();
     LRESULT onKeyDown(WPARAM key);
     LRESULT onScrollBar(WORD code);
     LRESULT onStylusDown(int y);
@@ -68,4 +82,6 @@ private:
     void scrollStep();
     void resetScrollPosition();
     void appendFile(LPCWSTR path);
+
+    std::optional<KeptLine> keptLine;
 };

@@ -237,6 +237,91 @@ TEST_F(MemoViewerTest, ResizingKeepsAPendingLayoutPending)
     EXPECT_EQ(scrollInfo().nMax, kNormalHeight + kNormalLeading - (kViewHeight - 40) + 5);
 }
 
+// Sixty paragraphs that wrap to three lines at the fixture's width and fit
+// on one line at 600 pixels; each starts with its number.
+std::u16string paragraphs()
+{
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back(Utf8ToUtf16(std::to_string(i)) + u" bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk");
+    return joinLines(lines);
+}
+
+constexpr int kWrappedPitch = 3 * kNormalHeight + 1;
+constexpr int kWidePitch = kNormalHeight + kNormalLeading + 1;
+constexpr int kWideWidth = 600;
+
+TEST_F(MemoViewerTest, AChangeOfWidthLaysTheTextOutAgainAtTheNewWidth)
+{
+    layOut(paragraphs());
+    ASSERT_EQ(viewer.lineTops[1], kWrappedPitch);
+
+    viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+    const std::vector<RecordedCall> wide = paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops[1], kWidePitch);
+    EXPECT_EQ(scrollInfo().nMax, 60 * kWidePitch - 1 - kViewHeight + 5);
+    for (const RecordedCall& call : wide) {
+        if (call.kind == RecordedCall::Kind::DrawText) {
+            EXPECT_EQ(call.rect.right, kWideWidth - 20);
+        }
+    }
+
+    viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight);
+    paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops[1], kWrappedPitch);
+}
+
+// The first text drawn at or below the top of the view.
+std::u16string firstTextInView(const std::vector<RecordedCall>& calls)
+{
+    for (const RecordedCall& call : calls) {
+        if (call.kind == RecordedCall::Kind::DrawText && call.rect.top + kNormalHeight > 0)
+            return call.text.substr(0, call.text.find(u' '));
+    }
+    return u"(none)";
+}
+
+TEST_F(MemoViewerTest, AChangeOfWidthKeepsTheLineAtTheTopOfTheView)
+{
+    struct Case {
+        const char* what;
+        int start;     // laid out at the fixture's width
+        int expected;  // once laid out at 600 pixels
+        std::u16string topLine;
+    };
+    const Case cases[] = {
+        {"the top stays the top", 0, 0, u"0"},
+        {"a line's top stays its top", 20 * kWrappedPitch, 20 * kWidePitch, u"20"},
+        {"halfway into a line stays halfway into it", 20 * kWrappedPitch + 24, 20 * kWidePitch + 24 * kWidePitch / kWrappedPitch,
+         u"20"},
+        {"past the new end of the range, the end", 59 * kWrappedPitch, 60 * kWidePitch - 1 - kViewHeight + 5, u"43"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight);
+        layOut(paragraphs());
+        setScrollPosition(c.start);
+
+        viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+        ValidateRect(viewer.window, nullptr);
+        paintOnRecorder();
+        EXPECT_EQ(scrollInfo().nPos, c.expected);
+        // What the layout pass drew at the old position is drawn again.
+        EXPECT_EQ(invalidHeight(), c.expected == c.start ? 0 : clientHeight());
+
+        EXPECT_EQ(firstTextInView(paintOnRecorder()), c.topLine);
+    }
+}
+
+TEST_F(MemoViewerTest, ANewTextAfterAChangeOfWidthStartsAtItsTop)
+{
+    setScrollPosition(200);
+    viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+    layOut(paragraphs());
+    EXPECT_EQ(scrollInfo().nPos, 0);
+    EXPECT_EQ(viewer.lineTops[1], kWidePitch);
+}
+
 // A note that exactly fills the view has a range of 0 to 0: it is laid out
 // once, and later paints take the line tops from the table.
 TEST_F(MemoViewerTest, ANoteWhoseRangeIsExactlyZeroIsLaidOutOnce)
