@@ -12,6 +12,7 @@ constexpr int kViewerId = 505;
 constexpr int kRightMargin = 20;   // the text stops this far left of the recorded right edge
 constexpr int kLineStep = 10;      // pixels per line step of the scroll bar and the arrow keys
 constexpr int kBottomMargin = 5;   // at the end of the range, the last line ends this far above the bottom
+constexpr int kWheelLines = 3;     // body lines per notch of the wheel
 constexpr UINT kScrollRedraw = SW_INVALIDATE | SW_ERASE;
 
 std::size_t boundedLength(LPCWSTR characters, std::size_t limit)
@@ -263,6 +264,7 @@ LRESULT MemoViewer::windowProcedure(HWND window, UINT message, WPARAM wParam, LP
     case WM_SIZE: return viewer->onSize();
     case WM_KEYDOWN: return viewer->onKeyDown(wParam);
     case WM_VSCROLL: return viewer->onScrollBar(LOWORD(wParam));
+    case WM_MOUSEWHEEL: return viewer->onWheel(GET_WHEEL_DELTA_WPARAM(wParam));
     case WM_LBUTTONDOWN: return viewer->onStylusDown(stylusY(lParam));
     case WM_MOUSEMOVE: return viewer->onStylusMove(stylusY(lParam));
     case WM_LBUTTONUP: return viewer->onStylusUp();
@@ -275,10 +277,28 @@ LRESULT MemoViewer::onPaint()
 {
     PAINTSTRUCT paintInfo;
     HDC dc = BeginPaint(window, &paintInfo);
-    if (dc != nullptr)
+    if (dc != nullptr) {
         paint(dc);
+        if (bodyLinePitch == 0)
+            measureBodyLine(dc);
+    }
     EndPaint(window, &paintInfo);
     return 0;
+}
+
+// What a body line takes on the screen, with the gap below it. The fonts
+// never change once made, so this is measured once.
+void MemoViewer::measureBodyLine(HDC dc)
+{
+    const std::optional<HFONT> body = MarkupStyle::read(*settings).body;
+    std::optional<HGDIOBJ> replaced;
+    if (body)
+        replaced = SelectObject(dc, *body);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    if (replaced)
+        SelectObject(dc, *replaced);
+    bodyLinePitch = metrics.tmHeight + metrics.tmExternalLeading + 1;
 }
 
 LRESULT MemoViewer::onKeyDown(WPARAM key)
@@ -288,24 +308,44 @@ LRESULT MemoViewer::onKeyDown(WPARAM key)
     return 0;
 }
 
-// Moves the text by the change of position the scroll bar accepted; only
-// the strip that uncovers is repainted.
 LRESULT MemoViewer::onScrollBar(WORD code)
 {
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     GetScrollInfo(window, SB_VERT, &info);
-    const int old = info.nPos;
-    SCROLLINFO moved;
-    moved.fMask = SIF_POS;
-    moved.nPos = positionAfterScrollCode(code, info, viewHeight());
-    SetScrollInfo(window, SB_VERT, &moved, TRUE);
-    ScrollWindowEx(window, 0, old - scrollPositionOf(window), nullptr, nullptr, nullptr, nullptr, kScrollRedraw);
+    moveText(info.nPos, positionAfterScrollCode(code, info, viewHeight()));
     return 0;
 }
 
+// A notch turned away from the user shows the three body lines above; one
+// turned towards the user, the three below. Before the first paint has
+// measured the body font there is nothing on screen to move.
+LRESULT MemoViewer::onWheel(int delta)
+{
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(window, SB_VERT, &info);
+    const std::int64_t distance = std::int64_t{delta} * kWheelLines * bodyLinePitch / WHEEL_DELTA;
+    const std::int64_t wanted = std::clamp<std::int64_t>(info.nPos - distance, info.nMin, std::max(info.nMin, info.nMax));
+    moveText(info.nPos, static_cast<int>(wanted));
+    return 0;
+}
+
+// Moves the text by the change of position the scroll bar accepted; only
+// the strip that uncovers is repainted.
+void MemoViewer::moveText(int old, int position)
+{
+    SCROLLINFO moved;
+    moved.fMask = SIF_POS;
+    moved.nPos = position;
+    SetScrollInfo(window, SB_VERT, &moved, TRUE);
+    ScrollWindowEx(window, 0, old - scrollPositionOf(window), nullptr, nullptr, nullptr, nullptr, kScrollRedraw);
+}
+
+// A tap gives the viewer the keyboard focus, so that its keys scroll it.
 LRESULT MemoViewer::onStylusDown(int y)
 {
+    SetFocus(window);
     KillTimer(window, kGlideTimer);
     dragY = lastDragY = y;
     dragging = 1;

@@ -1,7 +1,7 @@
 #pragma once
 // The rendered view of a note: a scrolling child window that draws the
 // note's markup (headings, bulleted and numbered items, body text) and
-// moves it with the scroll bar, four keys and the stylus, which keeps the
+// moves it with the scroll bar, four keys, the wheel and the stylus, which keeps the
 // text gliding after it is lifted.
 
 #include <cstdint>
@@ -73,15 +73,19 @@ private:
     LRESULT onSize();
     LRESULT onKeyDown(WPARAM key);
     LRESULT onScrollBar(WORD code);
+    LRESULT onWheel(int delta);
     LRESULT onStylusDown(int y);
     LRESULT onStylusMove(int y);
     LRESULT onStylusUp();
     LRESULT onTimer();
 
+    void measureBodyLine(HDC dc);
+    void moveText(int old, int position);
     void slowDown();
     void scrollStep();
     void resetScrollPosition();
     void appendFile(LPCWSTR path);
 
     std::optional<KeptLine> keptLine;
+    std::int32_t bodyLinePitch = 0;  // 0 until the first paint measures it
 };

@@ -1,7 +1,11 @@
 // The viewer window: keys and scroll-bar steps, dragging and gliding with
 // the stylus on timer 506, resizing, and filling it from text and files.
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/painter_dc.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -107,6 +112,94 @@ TEST_F(MemoViewerTest, AKeyPressedWhileTheViewerHasTheFocusScrollsIt)
     platform::testing::pressKey(VK_END);
     platform::testing::runUntilIdle();
     EXPECT_EQ(scrollInfo().nPos, maximum);
+}
+
+// What a body line takes on the screen with its gap, measured apart from
+// the viewer.
+int bodyLinePitchOnScreen()
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PainterDC dc(&painter);
+    SelectObject(&dc, filledRegistry().normal->handle);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(&dc, &metrics);
+    return metrics.tmHeight + metrics.tmExternalLeading + 1;
+}
+
+class WheelOverViewerTest : public MemoViewerTest {
+protected:
+    void SetUp() override
+    {
+        MemoViewerTest::SetUp();
+        // The viewer is painted on the screen once, as it is before anyone
+        // can turn the wheel over it.
+        InvalidateRect(viewer.window, nullptr, TRUE);
+        platform::testing::runUntilIdle();
+        pitch = bodyLinePitchOnScreen();
+        ASSERT_GT(pitch, 10);
+    }
+
+    void turnWheel(int turned)
+    {
+        QWidget* client = platform::clientWidgetOf(viewer.window);
+        const QPointF position(10, 10);
+        QWheelEvent event(position, client->mapToGlobal(position), QPoint(), QPoint(0, turned), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(client, &event);
+    }
+
+    int pitch = 0;
+};
+
+TEST_F(WheelOverViewerTest, ANotchMovesTheTextByThreeBodyLines)
+{
+    struct Case {
+        const char* what;
+        short delta;
+        int start;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a notch towards the user shows the lines below", -120, 0, 3 * pitch},
+        {"a notch away from the user shows the lines above", 120, 200, 200 - 3 * pitch},
+        {"two notches move six lines", -240, 0, 6 * pitch},
+        {"at the top a notch away moves nothing", 120, 0, 0},
+        {"near the end the text stops at the end", -120, maximum - 5, maximum},
+        {"at the end a notch towards the user moves nothing", -120, maximum, maximum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScrollPosition(c.start);
+        ValidateRect(viewer.window, nullptr);
+
+        SendMessageW(viewer.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
+
+        EXPECT_EQ(scrollInfo().nPos, c.expected);
+        EXPECT_EQ(invalidHeight(), std::min(std::abs(c.expected - c.start), clientHeight()));
+    }
+}
+
+TEST_F(WheelOverViewerTest, TheWheelTurnedOverTheViewerScrollsIt)
+{
+    turnWheel(-120);
+    EXPECT_EQ(scrollInfo().nPos, 3 * pitch);
+    turnWheel(60);
+    EXPECT_EQ(scrollInfo().nPos, 3 * pitch);
+    turnWheel(60);
+    EXPECT_EQ(scrollInfo().nPos, 0);
+}
+
+TEST_F(MemoViewerTest, ATapGivesTheViewerTheFocusAndItsKeys)
+{
+    SetFocus(parent);
+    stylus(WM_LBUTTONDOWN, 50);
+    stylus(WM_LBUTTONUP, 50);
+    EXPECT_EQ(GetFocus(), viewer.window);
+
+    platform::testing::pressKey(VK_DOWN);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(scrollInfo().nPos, 10);
 }
 
 TEST_F(MemoViewerTest, TheTextFollowsTheStylusAtEveryTick)
