@@ -1,8 +1,8 @@
 #pragma once
 // The rendered view of a note: a scrolling child window that draws the
 // note's markup (headings, bulleted and numbered items, body text) and
-// moves it with the scroll bar, four keys, the wheel and the stylus, which keeps the
-// text gliding after it is lifted.
+// moves it with the scroll bar, four keys, the wheel and the stylus, which
+// keeps the text gliding after it is lifted.
 
 #include <cstdint>
 #include <memory>
