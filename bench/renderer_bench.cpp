@@ -130,7 +130,7 @@ void BM_LayoutPass(benchmark::State& state)
     Bench& b = bench();
     b.scrollTo(0);
     for (auto _ : state) {
-        b.viewer.scrollMax = 0;  // the next paint lays the text out anew
+        b.viewer.layoutPending = true;  // the next paint lays the text out anew
         b.paintOnImage(kViewerHeight);
     }
     state.counters["lines"] = static_cast<double>(b.viewer.lineTops.size() - 1);

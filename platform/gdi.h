@@ -107,6 +107,7 @@ struct HDC__ {
     virtual HGDIOBJ selectObject(HGDIOBJ object) = 0;
     virtual BOOL textMetrics(TEXTMETRICW* metrics) = 0;
     virtual int drawText(LPCWSTR text, int count, RECT* rect, UINT format) = 0;
+    virtual BOOL textExtent(LPCWSTR text, int count, SIZE* size) = 0;
     virtual BOOL rectangle(int left, int top, int right, int bottom) = 0;
     virtual void fillRect(const RECT& rect, HBRUSH brush) = 0;
 };
@@ -123,6 +124,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

@@ -19,7 +19,9 @@
 //   window that has the focus (for a control's inner widget, the control's
 //   window), so the loop's accelerator table sees it. A paint event sends
 //   WM_PAINT; a mouse press, move and release on a program window send
-//   WM_LBUTTONDOWN, WM_MOUSEMOVE and WM_LBUTTONUP with client coordinates.
+//   WM_LBUTTONDOWN, WM_MOUSEMOVE and WM_LBUTTONUP with client coordinates;
+//   the wheel turned over one sends WM_MOUSEWHEEL once its turns add up to
+//   whole notches, with screen coordinates.
 //   A QTimer tick posts WM_TIMER, at most one pending per timer. A soft-key
 //   choice posts WM_COMMAND to the bar's parent. A control's user action
 //   (selection, activation, label edit, text change) is posted as a

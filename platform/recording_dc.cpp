@@ -68,6 +68,15 @@ int RecordingDC::drawText(LPCWSTR text, int count, RECT* rect, UINT format)
     return std::min(wrapped, std::max<int>(0, rect->bottom - rect->top));  // the height of what fits
 }
 
+// Measuring draws nothing, so it is not recorded.
+BOOL RecordingDC::textExtent(LPCWSTR, int count, SIZE* size)
+{
+    const RecordingMetrics& font = metricsOf(current_);
+    size->cx = font.averageCharWidth * count;
+    size->cy = font.height;
+    return TRUE;
+}
+
 BOOL RecordingDC::rectangle(int left, int top, int right, int bottom)
 {
     RecordedCall call;

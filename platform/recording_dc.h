@@ -39,6 +39,7 @@ public:
     HGDIOBJ selectObject(HGDIOBJ object) override;
     BOOL textMetrics(TEXTMETRICW* metrics) override;
     int drawText(LPCWSTR text, int count, RECT* rect, UINT format) override;
+    BOOL textExtent(LPCWSTR text, int count, SIZE* size) override;
     BOOL rectangle(int left, int top, int right, int bottom) override;
     void fillRect(const RECT& rect, HBRUSH brush) override;
 

@@ -46,6 +46,11 @@ struct POINT {
     LONG y = 0;
 };
 
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
 // Handles. Windows and device contexts are platform objects the program only
 // points at; GDI objects share a base so that every kind converts to HGDIOBJ.
 struct HWND__;

@@ -33,7 +33,13 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_MOUSEWHEEL: the signed distance the wheel turned, in the high word of
+// wParam; a notch is WHEEL_DELTA, positive when turned away from the user.
+constexpr int WHEEL_DELTA = 120;
+constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM wParam) { return static_cast<short>(HIWORD(wParam)); }
 
 // WM_ACTIVATE states.
 constexpr WORD WA_INACTIVE = 0;

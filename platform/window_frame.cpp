@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "platform/gdi.h"
 
@@ -56,6 +59,26 @@ void ClientWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         sendStylus(WM_LBUTTONUP, event);
+}
+
+// Fine-grained wheels and touchpads report parts of a notch; the program
+// hears of whole notches only. A turn the other way starts over.
+void ClientWidget::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const int turned = event->angleDelta().y();
+    if ((turned > 0 && wheelTurned_ < 0) || (turned < 0 && wheelTurned_ > 0))
+        wheelTurned_ = 0;
+    wheelTurned_ += turned;
+    const int notches = wheelTurned_ / WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    wheelTurned_ -= notches * WHEEL_DELTA;
+    const QPoint point = platform::screenWidget()->mapFromGlobal(event->globalPosition().toPoint());
+    const auto delta = static_cast<std::int16_t>(std::clamp(notches * WHEEL_DELTA, -32768, 32767));
+    SendMessageW(window_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                 MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(point.x())),
+                            static_cast<WORD>(static_cast<std::int16_t>(point.y()))));
 }
 
 WindowFrame::WindowFrame(HWND window, QWidget* parent) : QWidget(parent), window_(window)

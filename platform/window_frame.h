@@ -22,10 +22,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void sendStylus(UINT message, QMouseEvent* event);
     HWND window_;
+    int wheelTurned_ = 0;  // less than a notch, in WHEEL_DELTA units, not yet sent
 };
 
 class WindowFrame : public QWidget {

@@ -2,40 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "settings/settings.h"
-#include "viewer/font_style.h"
 
 namespace {
 
 constexpr int kViewerId = 505;
-constexpr int kRightMargin = 20;         // the text stops this far left of the recorded right edge
-constexpr int kLineStep = 10;            // pixels per line step of the scroll bar and the arrow keys
-constexpr int kHeadingRunLimit = 5;      // a longer run of "=" is read as several runs
-constexpr int kWrappedLinesLimit = 100;  // a line's text is clipped below this many lines of its font
-constexpr int kBottomMargin = 5;         // at the end of the range, the last line ends this far above the bottom
-// Far below any note's layout, yet far from overflowing when a line's
-// height is added to it.
-constexpr std::int32_t kBelowEveryLine = INT32_MAX / 4;
+constexpr int kRightMargin = 20;   // the text stops this far left of the recorded right edge
+constexpr int kLineStep = 10;      // pixels per line step of the scroll bar and the arrow keys
+constexpr int kBottomMargin = 5;   // at the end of the range, the last line ends this far above the bottom
+constexpr int kWheelLines = 3;     // body lines per notch of the wheel
 constexpr UINT kScrollRedraw = SW_INVALIDATE | SW_ERASE;
-constexpr WCHAR kBullet[] = u"\u25CF";
-
-using StyleMember = std::unique_ptr<FontStyle> FontRegistry::*;
-
-constexpr std::array<StyleMember, kHeadingRunLimit> kHeadingStyles = {
-    &FontRegistry::h1, &FontRegistry::h2, &FontRegistry::h3, &FontRegistry::h4, &FontRegistry::h5,
-};
-
-// The font of a registry style, asked for with the registry's settings.
-// Empty when the registry has no such style (its allocation failed); a
-// null handle from a failed creation is passed on as it is.
-std::optional<HFONT> registryFont(StyleMember member)
-{
-    FontRegistry* registry = FontRegistry::instance();
-    if (registry == nullptr || !(registry->*member))
-        return std::nullopt;
-    return (registry->*member)->font(registry->settings);
-}
 
 std::size_t boundedLength(LPCWSTR characters, std::size_t limit)
 {
@@ -85,24 +63,6 @@ int stylusY(LPARAM lParam)
 
 }  // namespace
 
-// What one pass of the renderer keeps while it walks the text.
-struct MemoViewer::RenderPass {
-    HDC dc = nullptr;
-    bool layout = false;            // a layout pass measures; a repaint pass reads lineTops
-    std::int32_t scrollPosition = 0;
-    std::int32_t viewHeight = 0;
-    RECT area;                      // area.top is the screen y of the current line's top
-    std::size_t position = 0;
-    std::size_t segmentStart = 0;   // the text characters collected for the current line
-    std::size_t segmentEnd = 0;
-    bool fresh = true;              // nothing but the line's start has been read
-    bool inHead = true;             // no text character collected on the line yet
-    bool ended = false;
-    std::size_t lineNumber = 0;
-    LONG lineFontHeight = 0;        // the last measured line font's height and leading
-    LONG lineFontLeading = 0;
-};
-
 void MemoViewer::create(HINSTANCE instanceHandle, HWND parent, const Settings* settingsRecord, int left, int top,
                         int right, int bottom)
 {
@@ -121,6 +81,7 @@ void MemoViewer::clearText()
 {
     text.reset();
     scrollMax = 0;
+    layoutPending = true;
     dragging = 0;
     resetScrollPosition();
 }
@@ -138,6 +99,7 @@ void MemoViewer::loadFile(LPCWSTR path)
         text = std::make_unique<WCHAR[]>(kTextBufferLength);
     std::fill_n(text.get(), kTextBufferLength, u'\0');
     scrollMax = 0;
+    layoutPending = true;
     resetScrollPosition();
     appendFile(path);
     InvalidateRect(window, nullptr, TRUE);
@@ -160,324 +122,131 @@ void MemoViewer::appendFile(LPCWSTR path)
     fclose(file);
 }
 
-// The wrap width stays the one recorded at creation, so the line tops stay
-// valid and no new layout is needed: the range follows the change of height.
-// A layout still pending stays pending, as the table belongs to the old text.
+// The window's WM_SIZE makes the viewer follow the new size.
 void MemoViewer::resize(int x, int y, int width, int height)
 {
+    moveTo(x, y, width, height);
+    // The position may have been pulled into a new range: the whole view is
+    // drawn again at the bar's position.
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// Whoever moves the window, the viewer takes its size as its own: the
+// height changes the range, the width the wrapping of every line.
+LRESULT MemoViewer::onSize()
+{
+    RECT placed;
+    GetWindowRect(window, &placed);
+    followHeight(placed.bottom - placed.top);
+    followWidth(placed.right - placed.left);
+    return 0;
+}
+
+// The line tops stay valid when only the height changes: the range follows
+// it without a new layout. A layout still pending stays pending, as the
+// table belongs to the old text.
+void MemoViewer::followHeight(int height)
+{
+    if (height == viewHeight())
+        return;
     SCROLLINFO info;
     info.fMask = SIF_RANGE;
     GetScrollInfo(window, SB_VERT, &info);
     const int newMaximum = info.nMax + viewHeight() - height;
     rectangle.bottom = rectangle.top + height;
-    if (scrollMax != 0)
+    if (!layoutPending)
         scrollMax = newMaximum;
-    moveTo(x, y, width, height);
     SCROLLINFO range;
     range.fMask = SIF_RANGE;
     range.nMin = 0;
     range.nMax = newMaximum;
     SetScrollInfo(window, SB_VERT, &range, TRUE);
-    // The window changed size and the position may have been pulled into
-    // the new range: the whole view is drawn again at the bar's position.
-    InvalidateRect(window, nullptr, TRUE);
+}
+
+// Text wraps at the new width from the next paint on, which lays it out
+// again and brings back the line that was at the top of the view.
+void MemoViewer::followWidth(int width)
+{
+    if (width == rectangle.right - rectangle.left)
+        return;
+    rectangle.right = rectangle.left + width;
+    if (!layoutPending)
+        keptLine = lineAtTop();
+    layoutPending = true;
+}
+
+// The line at the top of the view, and how far into it the view starts.
+std::optional<MemoViewer::KeptLine> MemoViewer::lineAtTop() const
+{
+    if (lineTops.size() < 2)
+        return std::nullopt;
+    const std::int32_t position = std::max(scrollPositionOf(window), 0);
+    const auto after = std::upper_bound(lineTops.begin(), lineTops.end(), position);
+    const std::size_t line = std::min<std::size_t>(after - lineTops.begin() - 1, lineTops.size() - 2);
+    const std::int32_t height = lineTops[line + 1] - lineTops[line];
+    return KeptLine{line, std::min(position - lineTops[line], height), height};
+}
+
+// The kept line comes back to the top of the view, as far into it as
+// before in proportion to its new height. The pass just made drew at the
+// old position, so a position that moved draws the view again.
+void MemoViewer::bringBackKeptLine(std::int32_t drawnAt)
+{
+    const KeptLine kept = *keptLine;
+    keptLine.reset();
+    if (kept.line + 1 >= lineTops.size())
+        return;
+    const std::int64_t height = lineTops[kept.line + 1] - lineTops[kept.line];
+    const std::int64_t into = kept.height > 0 ? kept.offset * height / kept.height : 0;
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = static_cast<int>(lineTops[kept.line] + into);
+    SetScrollInfo(window, SB_VERT, &info, TRUE);
+    if (scrollPositionOf(window) != drawnAt)
+        InvalidateRect(window, nullptr, TRUE);
 }
 
 int MemoViewer::paint(HDC dc)
 {
     if (!text)
         return 0;
-    RenderPass pass = beginPass(dc);
-    while (!pass.ended && pass.position < kTextLimit) {
-        const WCHAR c = text[pass.position];
-        if (pass.inHead)
-            readHead(pass, c);
-        else
-            readBody(pass, c);
-    }
-    if (pass.layout)
-        finishLayout(pass);
+    const MarkupStyle style = MarkupStyle::read(*settings);
+    MarkupRenderer renderer(MarkupRenderer::Text(text.get(), kTextBufferLength), style, dc, lineTops);
+    const MarkupView view = currentView();
+    if (layoutPending)
+        finishLayout(renderer.layOut(view), view);
+    else
+        renderer.repaint(view);
     return 0;
 }
 
-MemoViewer::RenderPass MemoViewer::beginPass(HDC dc)
+// The scroll position is read once, at the start of the pass.
+MarkupView MemoViewer::currentView() const
 {
-    RenderPass pass;
-    pass.dc = dc;
-    pass.layout = scrollMax == 0;
-    if (pass.layout)
-        lineTops.assign(1, 0);
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     GetScrollInfo(window, SB_VERT, &info);
-    pass.scrollPosition = info.nPos;
-    pass.viewHeight = viewHeight();
-    clearDepthTables();
-    pass.area.left = 0;
-    pass.area.top = -pass.scrollPosition;
-    pass.area.right = (rectangle.right - rectangle.left) - kRightMargin;
-    // A note without a text line has its document bottom at 0.
-    pass.area.bottom = -pass.scrollPosition;
-    return pass;
-}
-
-void MemoViewer::readHead(RenderPass& pass, WCHAR c)
-{
-    switch (c) {
-    case u'=': readHeadingRun(pass); break;
-    case u'*':
-    case u'#': readListRun(pass, c); break;
-    case u'\r':
-    case u'\0': finishEmptyLine(pass, c); break;
-    default: startText(pass); break;
-    }
-}
-
-void MemoViewer::readBody(RenderPass& pass, WCHAR c)
-{
-    switch (c) {
-    case u'\r':
-    case u'\0': finishTextLine(pass, c); break;
-    case u'\n': dropSegment(pass); break;
-    default:
-        ++pass.position;
-        pass.segmentEnd = pass.position;
-        break;
-    }
-}
-
-// The buffer always ends with a NUL at kTextLimit, so no run reads past it.
-void MemoViewer::readHeadingRun(RenderPass& pass)
-{
-    clearDepthTables();
-    int level = 0;
-    while (level < kHeadingRunLimit && text[pass.position + level] == u'=')
-        ++level;
-    depthFont[0] = registryFont(kHeadingStyles[level - 1]);
-    depthMarks[0] = 0;
-    depthCounter[0] = level;
-    pass.position += level;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = false;
-}
-
-void MemoViewer::readListRun(RenderPass& pass, WCHAR marker)
-{
-    std::size_t run = 0;
-    while (text[pass.position + run] == marker)
-        ++run;
-    depth = static_cast<std::int32_t>(std::min<std::size_t>(run, kMaxDepth));
-    depthFont[depth] = registryFont(&FontRegistry::normal);
-    depthMarks[depth] = depth;
-    if (marker == u'#')
-        ++depthCounter[depth];
-    else
-        depthCounter[depth] = 0;
-    if (depth + 1 <= kMaxDepth)
-        depthCounter[depth + 1] = 0;
-    pass.position += run;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = false;
-}
-
-// The first text character of a line. A line that had no marker run is a
-// body line, which restarts all list state.
-void MemoViewer::startText(RenderPass& pass)
-{
-    if (pass.fresh) {
-        clearDepthTables();
-        depthFont[0] = registryFont(&FontRegistry::normal);
-    }
-    pass.segmentStart = pass.position;
-    pass.segmentEnd = pass.position + 1;
-    ++pass.position;
-    pass.inHead = false;
-}
-
-// A line feed inside a line's text drops what was collected; markers count
-// again right after it.
-void MemoViewer::dropSegment(RenderPass& pass)
-{
-    ++pass.position;
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.inHead = true;
-    pass.fresh = false;
-}
-
-// An empty line takes the height of the context's own font: every text
-// line selects its previous font back, so that is the one selected now.
-void MemoViewer::finishEmptyLine(RenderPass& pass, WCHAR c)
-{
-    const bool lastLine = endsText(pass, c);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(pass.dc, &metrics);
-    ++pass.lineNumber;
-    pass.area.left = 0;
-    if (pass.layout) {
-        pass.area.top += metrics.tmHeight + metrics.tmExternalLeading + 1;
-        setLineTop(pass.lineNumber, pass.area.top + pass.scrollPosition);
-    } else {
-        pass.area.top = lineTop(pass.lineNumber) - pass.scrollPosition;
-    }
-    pass.position += 2;
-    startNextLine(pass);
-    if (lastLine)
-        pass.ended = true;
-}
-
-// A NUL ends the text, and so does a CR followed by it: nothing behind the
-// terminator is read.
-bool MemoViewer::endsText(const RenderPass& pass, WCHAR c) const
-{
-    return c == u'\0' || text[pass.position + 1] == u'\0';
-}
-
-void MemoViewer::finishTextLine(RenderPass& pass, WCHAR c)
-{
-    const bool lastLine = endsText(pass, c);
-    if (depth == 0 && depthCounter[0] >= 1)
-        checkClosingRun(pass);
-
-    const std::optional<HGDIOBJ> replaced = selectLineFont(pass);
-    pass.area.left = depth == 0 ? 0 : depthMarks[depth] * settings->getInt(u"Font:indent.head");
-    pass.area.bottom = pass.area.top + kWrappedLinesLimit * (pass.lineFontHeight + pass.lineFontLeading);
-    if (depth >= 1)
-        drawListMark(pass);
-
-    int lineHeight = 0;
-    if (pass.layout || lineIsInView(pass))
-        lineHeight = drawSegment(pass);
-    ++pass.lineNumber;
-    pass.position += 2;
-    advanceToNextLine(pass, lineHeight);
-    startNextLine(pass);
-    if (replaced)
-        SelectObject(pass.dc, *replaced);
-
-    const bool nextLineBelowView = scrollMax > 0 && pass.area.top > pass.viewHeight;
-    if (nextLineBelowView || lastLine)
-        pass.ended = true;
-}
-
-// Selects the font of the line's depth, if the registry gave one, and
-// measures the font now in the context. Answers the font it replaced.
-std::optional<HGDIOBJ> MemoViewer::selectLineFont(RenderPass& pass)
-{
-    std::optional<HGDIOBJ> replaced;
-    if (depthFont[depth])
-        replaced = SelectObject(pass.dc, *depthFont[depth]);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(pass.dc, &metrics);
-    pass.lineFontHeight = metrics.tmHeight;
-    pass.lineFontLeading = metrics.tmExternalLeading;
-    return replaced;
-}
-
-// A heading closes with as many "=" as it opened with; those are not drawn.
-// Without them the line is body text that shows its opening run.
-void MemoViewer::checkClosingRun(RenderPass& pass)
-{
-    const std::size_t level = static_cast<std::size_t>(depthCounter[0]);
-    for (std::size_t back = 1; back <= level; ++back) {
-        if (text[pass.position - back] != u'=') {
-            pass.segmentStart -= level;
-            depthFont[0] = registryFont(&FontRegistry::normal);
-            return;
-        }
-    }
-    pass.segmentEnd -= level;
-}
-
-// The bullet or the item's number, at the depth's indentation; the text
-// follows a gap to the right.
-void MemoViewer::drawListMark(RenderPass& pass)
-{
-    int gap = 0;
-    if (depthCounter[depth] == 0) {
-        DrawTextW(pass.dc, kBullet, 1, &pass.area, 0);
-        gap = settings->getInt(u"Font:indent.gap");
-    } else {
-        WCHAR label[16];
-        wsprintfW(label, u"%d.", depthCounter[depth]);
-        DrawTextW(pass.dc, label, -1, &pass.area, 0);
-        gap = settings->getInt(u"Font:indent.numbergap");
-    }
-    pass.area.left += gap;
-}
-
-// A repaint pass draws a line's text only while the line reaches into the view.
-bool MemoViewer::lineIsInView(const RenderPass& pass) const
-{
-    return pass.area.top <= pass.viewHeight && lineTop(pass.lineNumber + 1) > pass.scrollPosition;
-}
-
-// Draws the line's text, without its leading spaces, and answers the
-// line's height: what was drawn, at least one line of the font.
-int MemoViewer::drawSegment(RenderPass& pass)
-{
-    while (pass.segmentStart < pass.segmentEnd && text[pass.segmentStart] == u' ')
-        ++pass.segmentStart;
-    const int fontLine = pass.lineFontHeight + pass.lineFontLeading;
-    pass.area.bottom = pass.area.top + kWrappedLinesLimit * fontLine;
-    const int drawn = DrawTextW(pass.dc, text.get() + pass.segmentStart,
-                                static_cast<int>(pass.segmentEnd - pass.segmentStart), &pass.area, DT_WORDBREAK);
-    return std::max(drawn, fontLine);
-}
-
-// The next line starts one pixel below this one: measured in a layout
-// pass, taken from the table in a repaint pass.
-void MemoViewer::advanceToNextLine(RenderPass& pass, int lineHeight)
-{
-    if (pass.layout) {
-        pass.area.bottom = pass.area.top + lineHeight;
-        pass.area.top += lineHeight + 1;
-        setLineTop(pass.lineNumber, pass.area.top + pass.scrollPosition);
-    } else {
-        pass.area.top = lineTop(pass.lineNumber) - pass.scrollPosition;
-        pass.area.bottom = pass.area.top + kWrappedLinesLimit * (pass.lineFontHeight + pass.lineFontLeading);
-    }
-}
-
-void MemoViewer::startNextLine(RenderPass& pass)
-{
-    pass.segmentStart = pass.segmentEnd = pass.position;
-    pass.fresh = true;
-    pass.inHead = true;
+    MarkupView view;
+    view.scrollPosition = info.nPos;
+    view.height = viewHeight();
+    view.textRight = (rectangle.right - rectangle.left) - kRightMargin;
+    view.stopsBelowView = scrollMax > 0;
+    return view;
 }
 
 // The range ends where the last text line ends, less the view's height,
 // and a little more so that line clears the bottom edge.
-void MemoViewer::finishLayout(const RenderPass& pass)
+void MemoViewer::finishLayout(std::int32_t documentBottom, const MarkupView& view)
 {
-    const std::int32_t documentBottom = pass.area.bottom + pass.scrollPosition;
-    scrollMax = documentBottom - pass.viewHeight + kBottomMargin;
+    scrollMax = documentBottom - view.height + kBottomMargin;
+    layoutPending = false;
     SCROLLINFO range;
     range.fMask = SIF_RANGE;
     range.nMin = 0;
     range.nMax = scrollMax;
     SetScrollInfo(window, SB_VERT, &range, TRUE);
-}
-
-void MemoViewer::clearDepthTables()
-{
-    depthFont.fill(std::nullopt);
-    depthMarks.fill(0);
-    depthCounter.fill(0);
-    depth = 0;
-}
-
-void MemoViewer::setLineTop(std::size_t line, std::int32_t top)
-{
-    if (line >= lineTops.size())
-        lineTops.resize(line + 1, 0);
-    lineTops[line] = top;
-}
-
-// Every line a repaint pass reaches was measured by the layout pass over the
-// same text; a line past the table is taken to lie far below the view.
-std::int32_t MemoViewer::lineTop(std::size_t line) const
-{
-    return line < lineTops.size() ? lineTops[line] : kBelowEveryLine;
+    if (keptLine)
+        bringBackKeptLine(view.scrollPosition);
 }
 
 std::int32_t MemoViewer::viewHeight() const
@@ -492,8 +261,10 @@ LRESULT MemoViewer::windowProcedure(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: return viewer->onPaint();
+    case WM_SIZE: return viewer->onSize();
     case WM_KEYDOWN: return viewer->onKeyDown(wParam);
     case WM_VSCROLL: return viewer->onScrollBar(LOWORD(wParam));
+    case WM_MOUSEWHEEL: return viewer->onWheel(GET_WHEEL_DELTA_WPARAM(wParam));
     case WM_LBUTTONDOWN: return viewer->onStylusDown(stylusY(lParam));
     case WM_MOUSEMOVE: return viewer->onStylusMove(stylusY(lParam));
     case WM_LBUTTONUP: return viewer->onStylusUp();
@@ -506,10 +277,28 @@ LRESULT MemoViewer::onPaint()
 {
     PAINTSTRUCT paintInfo;
     HDC dc = BeginPaint(window, &paintInfo);
-    if (dc != nullptr)
+    if (dc != nullptr) {
         paint(dc);
+        if (bodyLinePitch == 0)
+            measureBodyLine(dc);
+    }
     EndPaint(window, &paintInfo);
     return 0;
+}
+
+// What a body line takes on the screen, with the gap below it. The fonts
+// never change once made, so this is measured once.
+void MemoViewer::measureBodyLine(HDC dc)
+{
+    const std::optional<HFONT> body = MarkupStyle::read(*settings).body;
+    std::optional<HGDIOBJ> replaced;
+    if (body)
+        replaced = SelectObject(dc, *body);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    if (replaced)
+        SelectObject(dc, *replaced);
+    bodyLinePitch = metrics.tmHeight + metrics.tmExternalLeading + 1;
 }
 
 LRESULT MemoViewer::onKeyDown(WPARAM key)
@@ -519,24 +308,44 @@ LRESULT MemoViewer::onKeyDown(WPARAM key)
     return 0;
 }
 
-// Moves the text by the change of position the scroll bar accepted; only
-// the strip that uncovers is repainted.
 LRESULT MemoViewer::onScrollBar(WORD code)
 {
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     GetScrollInfo(window, SB_VERT, &info);
-    const int old = info.nPos;
-    SCROLLINFO moved;
-    moved.fMask = SIF_POS;
-    moved.nPos = positionAfterScrollCode(code, info, viewHeight());
-    SetScrollInfo(window, SB_VERT, &moved, TRUE);
-    ScrollWindowEx(window, 0, old - scrollPositionOf(window), nullptr, nullptr, nullptr, nullptr, kScrollRedraw);
+    moveText(info.nPos, positionAfterScrollCode(code, info, viewHeight()));
     return 0;
 }
 
+// A notch turned away from the user shows the three body lines above; one
+// turned towards the user, the three below. Before the first paint has
+// measured the body font there is nothing on screen to move.
+LRESULT MemoViewer::onWheel(int delta)
+{
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    GetScrollInfo(window, SB_VERT, &info);
+    const std::int64_t distance = std::int64_t{delta} * kWheelLines * bodyLinePitch / WHEEL_DELTA;
+    const std::int64_t wanted = std::clamp<std::int64_t>(info.nPos - distance, info.nMin, std::max(info.nMin, info.nMax));
+    moveText(info.nPos, static_cast<int>(wanted));
+    return 0;
+}
+
+// Moves the text by the change of position the scroll bar accepted; only
+// the strip that uncovers is repainted.
+void MemoViewer::moveText(int old, int position)
+{
+    SCROLLINFO moved;
+    moved.fMask = SIF_POS;
+    moved.nPos = position;
+    SetScrollInfo(window, SB_VERT, &moved, TRUE);
+    ScrollWindowEx(window, 0, old - scrollPositionOf(window), nullptr, nullptr, nullptr, nullptr, kScrollRedraw);
+}
+
+// A tap gives the viewer the keyboard focus, so that its keys scroll it.
 LRESULT MemoViewer::onStylusDown(int y)
 {
+    SetFocus(window);
     KillTimer(window, kGlideTimer);
     dragY = lastDragY = y;
     dragging = 1;
@@ -612,6 +421,7 @@ void MemoViewer::scrollStep()
 
 void MemoViewer::resetScrollPosition()
 {
+    keptLine.reset();
     SCROLLINFO info;
     info.fMask = SIF_POS;
     info.nPos = 0;

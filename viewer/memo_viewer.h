@@ -1,10 +1,9 @@
 #pragma once
 // The rendered view of a note: a scrolling child window that draws the
 // note's markup (headings, bulleted and numbered items, body text) and
-// moves it with the scroll bar, four keys and the stylus, which keeps the
-// text gliding after it is lifted.
+// moves it with the scroll bar, four keys, the wheel and the stylus, which
+// keeps the text gliding after it is lifted.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,15 +11,12 @@
 
 #include "app/note_limits.h"
 #include "app/pane.h"
+#include "viewer/markup_renderer.h"
 
 class MemoViewer : public Pane {
 public:
-    // The most characters a note holds; the buffer adds the terminator.
-    static constexpr std::size_t kTextLimit = kNoteLimit;
-    static constexpr std::size_t kTextBufferLength = kNoteBufferLength;
-    // Depths 0 (headings and body lines) to 9; longer marker runs are depth 9.
-    static constexpr std::size_t kDepthSlots = 10;
-    static constexpr int kMaxDepth = 9;
+    static constexpr std::size_t kTextLimit = MarkupRenderer::kTextLimit;
+    static constexpr std::size_t kTextBufferLength = MarkupRenderer::kTextBufferLength;
     static constexpr UINT_PTR kGlideTimer = 506;
 
     void create(HINSTANCE instance, HWND parent, const Settings* settings, int left, int top, int right,
@@ -41,14 +37,10 @@ public:
 
     std::unique_ptr<WCHAR[]> text;  // the note, NUL-terminated; null when there is none
 
-    // Renderer state, rebuilt from the start of the text on every pass. A
-    // depth's font is empty when the registry had no style to give.
-    std::array<std::optional<HFONT>, kDepthSlots> depthFont;
-    std::array<std::int32_t, kDepthSlots> depthMarks{};
-    std::array<std::int32_t, kDepthSlots> depthCounter{};  // entry 0: the heading level
-    std::int32_t depth = 0;
-    // The scroll maximum of the last layout; 0 means the next paint lays out.
+    // The scroll maximum of the last layout, 0 while one is pending.
     std::int32_t scrollMax = 0;
+    // The next paint lays the text out: it changed, or nothing was laid out yet.
+    bool layoutPending = true;
     // The document y of the top of every line; written by the layout pass.
     std::vector<std::int32_t> lineTops;
 
@@ -59,45 +51,42 @@ public:
     std::int32_t velocity = 0;  // pixels per tick; positive moves the text down
 
 private:
-    struct RenderPass;
+    // A line to bring back to the top of the view once the text has been
+    // laid out at a new width.
+    struct KeptLine {
+        std::size_t line = 0;
+        std::int32_t offset = 0;  // from the line's top to the view's top
+        std::int32_t height = 0;  // the line's height with its gap, as laid out before
+    };
 
     static LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The renderer's steps.
-    RenderPass beginPass(HDC dc);
-    void readHead(RenderPass& pass, WCHAR c);
-    void readBody(RenderPass& pass, WCHAR c);
-    void readHeadingRun(RenderPass& pass);
-    void readListRun(RenderPass& pass, WCHAR marker);
-    void startText(RenderPass& pass);
-    void dropSegment(RenderPass& pass);
-    void finishEmptyLine(RenderPass& pass, WCHAR c);
-    void finishTextLine(RenderPass& pass, WCHAR c);
-    bool endsText(const RenderPass& pass, WCHAR c) const;
-    std::optional<HGDIOBJ> selectLineFont(RenderPass& pass);
-    void checkClosingRun(RenderPass& pass);
-    void drawListMark(RenderPass& pass);
-    bool lineIsInView(const RenderPass& pass) const;
-    int drawSegment(RenderPass& pass);
-    void advanceToNextLine(RenderPass& pass, int lineHeight);
-    void startNextLine(RenderPass& pass);
-    void finishLayout(const RenderPass& pass);
-    void clearDepthTables();
-    void setLineTop(std::size_t line, std::int32_t top);
-    std::int32_t lineTop(std::size_t line) const;
+    void followHeight(int height);
+    void followWidth(int width);
+    std::optional<KeptLine> lineAtTop() const;
+    void bringBackKeptLine(std::int32_t drawnAt);
+    MarkupView currentView() const;
+    void finishLayout(std::int32_t documentBottom, const MarkupView& view);
     std::int32_t viewHeight() const;
 
     // Messages.
     LRESULT onPaint();
+    LRESULT onSize();
     LRESULT onKeyDown(WPARAM key);
     LRESULT onScrollBar(WORD code);
+    LRESULT onWheel(int delta);
     LRESULT onStylusDown(int y);
     LRESULT onStylusMove(int y);
     LRESULT onStylusUp();
     LRESULT onTimer();
 
+    void measureBodyLine(HDC dc);
+    void moveText(int old, int position);
     void slowDown();
     void scrollStep();
     void resetScrollPosition();
     void appendFile(LPCWSTR path);
+
+    std::optional<KeptLine> keptLine;
+    std::int32_t bodyLinePitch = 0;  // 0 until the first paint measures it
 };

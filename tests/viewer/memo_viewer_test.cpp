@@ -1,7 +1,11 @@
 // The viewer window: keys and scroll-bar steps, dragging and gliding with
 // the stylus on timer 506, resizing, and filling it from text and files.
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/painter_dc.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -107,6 +112,94 @@ TEST_F(MemoViewerTest, AKeyPressedWhileTheViewerHasTheFocusScrollsIt)
     platform::testing::pressKey(VK_END);
     platform::testing::runUntilIdle();
     EXPECT_EQ(scrollInfo().nPos, maximum);
+}
+
+// What a body line takes on the screen with its gap, measured apart from
+// the viewer.
+int bodyLinePitchOnScreen()
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PainterDC dc(&painter);
+    SelectObject(&dc, filledRegistry().normal->handle);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(&dc, &metrics);
+    return metrics.tmHeight + metrics.tmExternalLeading + 1;
+}
+
+class WheelOverViewerTest : public MemoViewerTest {
+protected:
+    void SetUp() override
+    {
+        MemoViewerTest::SetUp();
+        // The viewer is painted on the screen once, as it is before anyone
+        // can turn the wheel over it.
+        InvalidateRect(viewer.window, nullptr, TRUE);
+        platform::testing::runUntilIdle();
+        pitch = bodyLinePitchOnScreen();
+        ASSERT_GT(pitch, 10);
+    }
+
+    void turnWheel(int turned)
+    {
+        QWidget* client = platform::clientWidgetOf(viewer.window);
+        const QPointF position(10, 10);
+        QWheelEvent event(position, client->mapToGlobal(position), QPoint(), QPoint(0, turned), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(client, &event);
+    }
+
+    int pitch = 0;
+};
+
+TEST_F(WheelOverViewerTest, ANotchMovesTheTextByThreeBodyLines)
+{
+    struct Case {
+        const char* what;
+        short delta;
+        int start;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a notch towards the user shows the lines below", -120, 0, 3 * pitch},
+        {"a notch away from the user shows the lines above", 120, 200, 200 - 3 * pitch},
+        {"two notches move six lines", -240, 0, 6 * pitch},
+        {"at the top a notch away moves nothing", 120, 0, 0},
+        {"near the end the text stops at the end", -120, maximum - 5, maximum},
+        {"at the end a notch towards the user moves nothing", -120, maximum, maximum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScrollPosition(c.start);
+        ValidateRect(viewer.window, nullptr);
+
+        SendMessageW(viewer.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
+
+        EXPECT_EQ(scrollInfo().nPos, c.expected);
+        EXPECT_EQ(invalidHeight(), std::min(std::abs(c.expected - c.start), clientHeight()));
+    }
+}
+
+TEST_F(WheelOverViewerTest, TheWheelTurnedOverTheViewerScrollsIt)
+{
+    turnWheel(-120);
+    EXPECT_EQ(scrollInfo().nPos, 3 * pitch);
+    turnWheel(60);
+    EXPECT_EQ(scrollInfo().nPos, 3 * pitch);
+    turnWheel(60);
+    EXPECT_EQ(scrollInfo().nPos, 0);
+}
+
+TEST_F(MemoViewerTest, ATapGivesTheViewerTheFocusAndItsKeys)
+{
+    SetFocus(parent);
+    stylus(WM_LBUTTONDOWN, 50);
+    stylus(WM_LBUTTONUP, 50);
+    EXPECT_EQ(GetFocus(), viewer.window);
+
+    platform::testing::pressKey(VK_DOWN);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(scrollInfo().nPos, 10);
 }
 
 TEST_F(MemoViewerTest, TheTextFollowsTheStylusAtEveryTick)
@@ -235,6 +328,111 @@ TEST_F(MemoViewerTest, ResizingKeepsAPendingLayoutPending)
     paintOnRecorder();
     EXPECT_EQ(viewer.lineTops, (std::vector<std::int32_t>{0, kNormalHeight + kNormalLeading + 1}));
     EXPECT_EQ(scrollInfo().nMax, kNormalHeight + kNormalLeading - (kViewHeight - 40) + 5);
+}
+
+// Sixty paragraphs that wrap to three lines at the fixture's width and fit
+// on one line at 600 pixels; each starts with its number.
+std::u16string paragraphs()
+{
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back(Utf8ToUtf16(std::to_string(i)) + u" bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk");
+    return joinLines(lines);
+}
+
+constexpr int kWrappedPitch = 3 * kNormalHeight + 1;
+constexpr int kWidePitch = kNormalHeight + kNormalLeading + 1;
+constexpr int kWideWidth = 600;
+
+TEST_F(MemoViewerTest, AChangeOfWidthLaysTheTextOutAgainAtTheNewWidth)
+{
+    layOut(paragraphs());
+    ASSERT_EQ(viewer.lineTops[1], kWrappedPitch);
+
+    viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+    const std::vector<RecordedCall> wide = paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops[1], kWidePitch);
+    EXPECT_EQ(scrollInfo().nMax, 60 * kWidePitch - 1 - kViewHeight + 5);
+    for (const RecordedCall& call : wide) {
+        if (call.kind == RecordedCall::Kind::DrawText) {
+            EXPECT_EQ(call.rect.right, kWideWidth - 20);
+        }
+    }
+
+    viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight);
+    paintOnRecorder();
+    EXPECT_EQ(viewer.lineTops[1], kWrappedPitch);
+}
+
+// The first text drawn at or below the top of the view.
+std::u16string firstTextInView(const std::vector<RecordedCall>& calls)
+{
+    for (const RecordedCall& call : calls) {
+        if (call.kind == RecordedCall::Kind::DrawText && call.rect.top + kNormalHeight > 0)
+            return call.text.substr(0, call.text.find(u' '));
+    }
+    return u"(none)";
+}
+
+TEST_F(MemoViewerTest, AChangeOfWidthKeepsTheLineAtTheTopOfTheView)
+{
+    struct Case {
+        const char* what;
+        int start;     // laid out at the fixture's width
+        int expected;  // once laid out at 600 pixels
+        std::u16string topLine;
+    };
+    const Case cases[] = {
+        {"the top stays the top", 0, 0, u"0"},
+        {"a line's top stays its top", 20 * kWrappedPitch, 20 * kWidePitch, u"20"},
+        {"halfway into a line stays halfway into it", 20 * kWrappedPitch + 24, 20 * kWidePitch + 24 * kWidePitch / kWrappedPitch,
+         u"20"},
+        {"past the new end of the range, the end", 59 * kWrappedPitch, 60 * kWidePitch - 1 - kViewHeight + 5, u"43"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.resize(kLeft, kTop, kRight - kLeft, kViewHeight);
+        layOut(paragraphs());
+        setScrollPosition(c.start);
+
+        viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+        ValidateRect(viewer.window, nullptr);
+        paintOnRecorder();
+        EXPECT_EQ(scrollInfo().nPos, c.expected);
+        // What the layout pass drew at the old position is drawn again.
+        EXPECT_EQ(invalidHeight(), c.expected == c.start ? 0 : clientHeight());
+
+        EXPECT_EQ(firstTextInView(paintOnRecorder()), c.topLine);
+    }
+}
+
+TEST_F(MemoViewerTest, ANewTextAfterAChangeOfWidthStartsAtItsTop)
+{
+    setScrollPosition(200);
+    viewer.resize(kLeft, kTop, kWideWidth, kViewHeight);
+    layOut(paragraphs());
+    EXPECT_EQ(scrollInfo().nPos, 0);
+    EXPECT_EQ(viewer.lineTops[1], kWidePitch);
+}
+
+// A note that exactly fills the view has a range of 0 to 0: it is laid out
+// once, and later paints take the line tops from the table.
+TEST_F(MemoViewerTest, ANoteWhoseRangeIsExactlyZeroIsLaidOutOnce)
+{
+    const int fits = 2 * (kNormalHeight + kNormalLeading) + 1 + 5;
+    viewer.resize(kLeft, kTop, kRight - kLeft, fits);
+    layOut(joinLines({u"x", u"y"}));
+    ASSERT_EQ(viewer.scrollMax, 0);
+    ASSERT_EQ(scrollInfo().nMax, 0);
+    EXPECT_FALSE(viewer.layoutPending);
+
+    // A layout pass would set the range again.
+    SCROLLINFO range;
+    range.fMask = SIF_RANGE;
+    range.nMax = 40;
+    SetScrollInfo(viewer.window, SB_VERT, &range, TRUE);
+    paintOnRecorder();
+    EXPECT_EQ(scrollInfo().nMax, 40);
 }
 
 TEST_F(MemoViewerTest, AFileThatCannotBeOpenedShowsAnEmptyView)

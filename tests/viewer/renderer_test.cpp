@@ -76,6 +76,14 @@ Draw number(std::u16string label, int depth)
     return {std::move(label), "normal", depth * kIndent, kMark};
 }
 
+// Lines of markers alone, which count without drawing, then the last line.
+std::u16string afterMarkerLines(int count, const std::u16string& last, const std::u16string& markers = u"#")
+{
+    std::vector<std::u16string> lines(count, markers);
+    lines.push_back(last);
+    return joinLines(lines);
+}
+
 using RendererTest = ViewerTest;
 
 TEST_F(RendererTest, MarkupGivesTheseDrawingCalls)
@@ -130,6 +138,12 @@ TEST_F(RendererTest, MarkupGivesTheseDrawingCalls)
         {"a line feed before any text is text", u"\nab", {text(u"\nab")}},
         {"twelve bullets are depth 9", u"************x", {bullet(9), itemText(u"x", 9, kBulletGap)}},
         {"ten numbers are depth 9", u"##########x", {number(u"1.", 9), itemText(u"x", 9, kNumberGap)}},
+        {"the ninth number still fits the gap", afterMarkerLines(8, u"#nine"),
+         {number(u"9.", 1), itemText(u"nine", 1, kNumberGap)}},
+        {"a number wider than the gap is followed by a space", afterMarkerLines(9, u"#ten"),
+         {number(u"10.", 1), itemText(u"ten", 1, 4 * kCharWidth)}},
+        {"and so is a deeper one", afterMarkerLines(99, u"##x", u"##"),
+         {number(u"100.", 2), itemText(u"x", 2, 5 * kCharWidth)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
