@@ -4,6 +4,7 @@
 
 #include "app/mode.h"
 #include "browser/mode_browser.h"
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr LPCWSTR kCannotCreateFile = u"Can not create file";
 
 bool isNoteEntry(const WIN32_FIND_DATAW& found)
 {
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && ModeBrowser::isNoteFile(found.cFileName);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isNoteFile(found.cFileName);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/mode.h"
 #include "browser/mode_browser.h"
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
@@ -116,7 +117,7 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
         if (isFolderEntry(found)) {
             HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
             fill(joinedPath(path, found.cFileName), level + 1, child);
-        } else if (showFiles && ModeBrowser::isNoteFile(found.cFileName)) {
+        } else if (showFiles && isNoteFile(found.cFileName)) {
             notes.emplace_back(found.cFileName);
         }
     } while (FindNextFileW(search, &found));

@@ -1,6 +1,7 @@
 #include "browser/mode_browser.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
@@ -228,14 +229,6 @@ void ModeBrowser::computeLayout()
         tree.setShowFiles(false);
 }
 
-bool ModeBrowser::isNoteFile(LPCWSTR name)
-{
-    const std::size_t length = wcslen(name);
-    if (length >= 4 && wcscmp(name + length - 4, u".txt") == 0)
-        return true;
-    return length >= 3 && wcscmp(name + length - 3, u".pk") == 0;
-}
-
 // The list shows notes in layouts 2 and 4 to 10; the tree does in 1 and 3.
 bool ModeBrowser::listShowsNotes() const
 {
@@ -326,69 +319,6 @@ void ModeBrowser::renameChosen()
         list.renameCurrent();
         break;
     case Target::None: break;
-    }
-}
-
-std::u16string joinedPath(std::u16string_view folder, std::u16string_view name)
-{
-    std::u16string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    path += u'\\';
-    path += name;
-    return path;
-}
-
-bool isUnsafeName(std::u16string_view name)
-{
-    return name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/") != std::u16string_view::npos;
-}
-
-Creation createFolder(const std::u16string& path)
-{
-    if (CreateDirectoryW(path.c_str(), nullptr))
-        return Creation::Made;
-    return GetLastError() == ERROR_ALREADY_EXISTS ? Creation::Taken : Creation::Failed;
-}
-
-Creation createEmptyNote(const std::u16string& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return Creation::Made;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::Taken : Creation::Failed;
-}
-
-std::u16string defaultName(std::u16string_view stem, std::uint64_t number, std::u16string_view extension)
-{
-    std::u16string name(stem);
-    if (number > 0) {
-        name += u" (";
-        for (char digit : std::to_string(number))
-            name += static_cast<char16_t>(digit);
-        name += u")";
-    }
-    name += extension;
-    return name;
-}
-
-std::optional<std::u16string> createUnderDefaultName(const std::u16string& folder, std::u16string_view stem,
-                                                     std::u16string_view extension, Creator create, HWND owner,
-                                                     LPCWSTR failure)
-{
-    for (std::uint64_t number = 0;; ++number) {
-        std::u16string name = defaultName(stem, number, extension);
-        switch (create(joinedPath(folder, name))) {
-        case Creation::Made: return name;
-        case Creation::Taken: break;
-        case Creation::Failed:
-            MessageBoxW(owner, failure, u"Error", MB_ICONERROR);
-            return std::nullopt;
-        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
 
 namespace {
@@ -62,13 +63,6 @@ std::u16string_view firstLineOf(LPCWSTR text)
     return all.substr(0, std::min(all.find_first_of(u"\r\n"), all.size()));
 }
 
-// A name that stays a name inside the root folder: no separator, and not a
-// step to the folder itself or above it.
-bool isPlainName(std::u16string_view name)
-{
-    return name.find_first_of(u"\\/") == std::u16string_view::npos && name != u"." && name != u"..";
-}
-
 // Code units of the code point at `at`: a surrogate pair is one.
 std::size_t codePointLength(std::u16string_view text, std::size_t at)
 {
@@ -100,13 +94,12 @@ std::u16string_view fittedName(std::u16string_view name)
 std::optional<std::u16string> firstLineTarget(LPCWSTR rootFolder, LPCWSTR text)
 {
     const std::u16string_view name = firstLineOf(text);
-    if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
+    // An empty first line still names a file, ".txt".
+    if ((!name.empty() && isUnsafeName(name)) || rootFolder == nullptr || rootFolder[0] == 0)
         return std::nullopt;
-    std::u16string path = rootFolder;
-    path += u'\\';
-    path += fittedName(name);
-    path += kNoteExtension;
-    return path;
+    std::u16string fileName(fittedName(name));
+    fileName += kNoteExtension;
+    return joinedPath(rootFolder, fileName);
 }
 
 // True only when the file now holds the whole text.
