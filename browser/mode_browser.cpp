@@ -31,6 +31,58 @@ BrowserLayout layoutNamed(LPCWSTR name)
     return LayoutNone;
 }
 
+// Where each layout puts its panes. Layouts 5 and 6 are 4 by another
+// name, 8 and 9 are 7; the tree lists notes only where no list shows them.
+enum class PaneArea : std::uint8_t { Hidden, Whole, Top, Bottom, TopLeft, TopRight };
+
+struct LayoutRow {
+    PaneArea tree;
+    PaneArea list;
+    PaneArea preview;
+    bool treeShowsNotes;
+};
+
+constexpr std::array<LayoutRow, 11> kLayoutRows = {{
+    {PaneArea::Hidden, PaneArea::Hidden, PaneArea::Hidden, false},     // none
+    {PaneArea::Whole, PaneArea::Hidden, PaneArea::Hidden, true},       // TreeOnly
+    {PaneArea::Top, PaneArea::Bottom, PaneArea::Hidden, false},        // treeFile
+    {PaneArea::Top, PaneArea::Hidden, PaneArea::Bottom, true},         // treePreview
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyNormal
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyDaily
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyCategory
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevNormal
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevDaily
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevCategory
+    {PaneArea::TopLeft, PaneArea::TopRight, PaneArea::Bottom, false},  // all
+}};
+
+const LayoutRow& layoutRow(BrowserLayout layout)
+{
+    return kLayoutRows[layout < kLayoutRows.size() ? layout : LayoutNone];
+}
+
+// The area of the browser window a pane takes, before its borders: the
+// splits at splitX (left and right) and splitY (top and bottom).
+RECT areaOf(PaneArea area, std::int32_t width, std::int32_t height, std::int32_t splitX, std::int32_t splitY)
+{
+    switch (area) {
+    case PaneArea::Hidden: return kEmpty;
+    case PaneArea::Whole: return {0, 0, width, height};
+    case PaneArea::Top: return {0, 0, width, splitY};
+    case PaneArea::Bottom: return {0, splitY, width, height};
+    case PaneArea::TopLeft: return {0, 0, splitX, splitY};
+    case PaneArea::TopRight: return {splitX, 0, width, splitY};
+    }
+    return kEmpty;
+}
+
+// The rectangle moved in by the borders, each side by its own value.
+RECT inset(const RECT& rect, const RECT& borders)
+{
+    return {rect.left + borders.left, rect.top + borders.top, rect.right - borders.right,
+            rect.bottom - borders.bottom};
+}
+
 ModeBrowser* browserOf(HWND window)
 {
     return reinterpret_cast<ModeBrowser*>(GetWindowLongW(window, GWL_USERDATA));
@@ -97,6 +149,7 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
     rootFolder = settings->defaultFile;
     layout = layoutNamed(settings->getString(u"BrowserMode:browser.mode"));
     computeLayout();
+    tree.setShowFiles(layoutRow(layout).treeShowsNotes);
     tree.create(instance, window, settings, treeRect.left, treeRect.top, treeRect.right, treeRect.bottom);
     list.create(instance, window, settings, listRect.left, listRect.top, listRect.right, listRect.bottom);
     viewer.create(instance, window, settings, previewRect.left, previewRect.top, previewRect.right,
@@ -174,65 +227,31 @@ void ModeBrowser::computeLayout()
 {
     RECT client;
     GetClientRect(window, &client);
-    const std::int32_t W = client.right;
-    const std::int32_t H = client.bottom;
-    splitX = W * settings->verRatio / 100;
-    splitY = H * settings->horRatio / 100;
-    const std::int32_t X = splitX;
-    const std::int32_t Y = splitY;
-    const std::int32_t tT = settings->treeBorderTop, tL = settings->treeBorderLeft;
-    const std::int32_t tR = settings->treeBorderRight, tB = settings->treeBorderBottom;
-    const std::int32_t lT = settings->fileListBorderTop, lL = settings->fileListBorderLeft;
-    const std::int32_t lR = settings->fileListBorderRight, lB = settings->fileListBorderBottom;
-    const auto previewBelow = [&](std::int32_t top) {
-        const std::int32_t pT = settings->getInt(u"BrowserSize:browser.preview.border.top");
-        const std::int32_t pL = settings->getInt(u"BrowserSize:browser.preview.border.left");
-        const std::int32_t pR = settings->getInt(u"Browsersize:browser.preview.border.right");
-        const std::int32_t pB = settings->getInt(u"BrowserSize:browser.preview.border.bottom");
-        return RECT{pL, top + pT, W - pR, H - pB};
+    splitX = client.right * settings->verRatio / 100;
+    splitY = client.bottom * settings->horRatio / 100;
+    const LayoutRow& row = layoutRow(layout);
+    const auto place = [&](PaneArea area, const RECT& borders) {
+        return area == PaneArea::Hidden ? kEmpty
+                                        : inset(areaOf(area, client.right, client.bottom, splitX, splitY), borders);
     };
-    treeRect = listRect = previewRect = kEmpty;
-    switch (layout) {
-    case LayoutTreeOnly:
-        treeRect = {tL, tT, W - tR, H - tB};
-        break;
-    case LayoutTreeFile:
-        treeRect = {tL, tT, W - tR, Y - tB};
-        listRect = {lL, Y + lT, W - lR, H - lB};
-        break;
-    case LayoutTreePreview:
-        treeRect = {tL, tT, W - tR, Y - tB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutFileOnlyNormal:
-    case LayoutFileOnlyDaily:
-    case LayoutFileOnlyCategory:
-        listRect = {lL, lT, W - lR, H - lB};
-        break;
-    case LayoutFilePrevNormal:
-    case LayoutFilePrevDaily:
-    case LayoutFilePrevCategory:
-        listRect = {lL, lT, W - lR, Y - lB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutAll:
-        treeRect = {tL, tT, X - tR, Y - tB};
-        listRect = {X + lL, lT, W - lR, Y - lB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutNone:
-        break;
-    }
-    if (layout == LayoutTreeOnly || layout == LayoutTreePreview)
-        tree.setShowFiles(true);
-    else if (layout == LayoutTreeFile || layout == LayoutAll)
-        tree.setShowFiles(false);
+    treeRect = place(row.tree, settings->treeBorders);
+    listRect = place(row.list, settings->fileListBorders);
+    // The preview's borders are read as signed values, so a negative one
+    // widens the pane; the record's rectangle holds them without sign.
+    previewRect = row.preview == PaneArea::Hidden ? kEmpty : place(row.preview, previewBorders());
 }
 
-// The list shows notes in layouts 2 and 4 to 10; the tree does in 1 and 3.
+RECT ModeBrowser::previewBorders() const
+{
+    return {settings->getInt(u"BrowserSize:browser.preview.border.left"),
+            settings->getInt(u"BrowserSize:browser.preview.border.top"),
+            settings->getInt(u"Browsersize:browser.preview.border.right"),
+            settings->getInt(u"BrowserSize:browser.preview.border.bottom")};
+}
+
 bool ModeBrowser::listShowsNotes() const
 {
-    return layout != LayoutNone && layout != LayoutTreeOnly && layout != LayoutTreePreview;
+    return layout != LayoutNone && !layoutRow(layout).treeShowsNotes;
 }
 
 ModeBrowser::Target ModeBrowser::commandTarget() const

@@ -60,6 +60,7 @@ private:
     enum class Target { None, Tree, List };
 
     Target commandTarget() const;
+    RECT previewBorders() const;
     bool listShowsNotes() const;
     bool hasNotesFolder() const;
     void newFile();
