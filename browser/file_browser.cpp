@@ -95,11 +95,20 @@ void FileBrowser::renameCurrent()
         beginRename(currentName);
 }
 
+std::u16string FileBrowser::currentPath() const
+{
+    return currentName.empty() ? std::u16string() : pathOf(currentName);
+}
+
 void FileBrowser::deleteCurrent()
 {
-    if (currentName.empty())
+    deleteNote(currentPath());
+}
+
+void FileBrowser::deleteNote(const std::u16string& path)
+{
+    if (path.empty())
         return;
-    const std::u16string path = pathOf(currentName);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         DeleteFileW(path.c_str());

@@ -8,6 +8,7 @@
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
+#include "platform/file_operation.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -250,21 +251,45 @@ void FolderBrowser::editSelectedLabel()
         SendMessageW(window, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
 }
 
-void FolderBrowser::deleteSelected()
+std::optional<FolderBrowser::DeleteTarget> FolderBrowser::selectedTarget() const
 {
     HTREEITEM item = selectedItem();
     if (item == nullptr)
+        return std::nullopt;
+    ItemText label = itemText(item);
+    return DeleteTarget{item, fullPathOf(item), std::move(label.text), label.kind};
+}
+
+void FolderBrowser::deleteSelected()
+{
+    if (std::optional<DeleteTarget> target = selectedTarget())
+        deleteTarget(*target);
+}
+
+// The entry goes from the disk by the path taken when it was chosen; its
+// item, when the tree still holds it, goes from the tree.
+void FolderBrowser::deleteTarget(const DeleteTarget& target)
+{
+    if (target.kind != ItemKind::Folder) {
+        DeleteFileW(target.path.c_str());
+    } else if (!removeFolderTree(target.path)) {
+        if (isLive(target.item) && GetFileAttributesW(target.path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            showWhatIsLeft(target.item, target.path);
+        else
+            removeItem(target.item);
+        MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
+        return;
+    }
+    removeItem(target.item);
+}
+
+void FolderBrowser::removeItem(HTREEITEM item)
+{
+    if (!isLive(item))
         return;
     HTREEITEM next = nextItem(item, TVGN_PREVIOUS);
     if (next == nullptr)
         next = parentOf(item);
-    const std::u16string path = fullPathOf(item);
-    if (itemText(item).kind != ItemKind::Folder) {
-        DeleteFileW(path.c_str());
-    } else if (!removeFolderTree(path)) {
-        MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
-        return;
-    }
     SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     selectItem(next);
     // With "ROOT" gone nothing is selected: the report lists the root
@@ -273,23 +298,46 @@ void FolderBrowser::deleteSelected()
         reportSelection();
 }
 
-// Symbolic links are reported as files, so a link is removed as one and
-// nothing it points to is touched.
+// After a delete that stopped part-way the folder's items are read again
+// from the disk, and the list shows what is left in it.
+void FolderBrowser::showWhatIsLeft(HTREEITEM folder, const std::u16string& path)
+{
+    while (HTREEITEM child = nextItem(folder, TVGN_CHILD))
+        SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
+    fill(path, levelOf(folder), folder);
+    if (selectedItem() == folder)
+        reportSelection();
+}
+
+bool FolderBrowser::isLive(HTREEITEM item) const
+{
+    TVITEMW query;
+    query.mask = TVIF_PARAM;
+    query.hItem = item;
+    return item != nullptr && SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)) != FALSE;
+}
+
+int FolderBrowser::levelOf(HTREEITEM item) const
+{
+    TVITEMW query;
+    query.mask = TVIF_PARAM;
+    query.hItem = item;
+    SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return static_cast<int>(static_cast<std::uint32_t>(query.lParam) & 0xFFFF);
+}
+
+// Links are removed as links, also one that takes a folder's place while
+// the delete runs, so nothing they point to is touched.
 bool FolderBrowser::removeFolderTree(const std::u16string& path)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string entry = joinedPath(path, found.cFileName);
-            if (isFolderEntry(found))
-                removeFolderTree(entry);
-            else
-                DeleteFileW(entry.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryW(path.c_str()) != FALSE;
+    std::u16string names = path;
+    names += u'\0';  // the list of names ends with an empty one
+    SHFILEOPSTRUCTW operation;
+    operation.hwnd = window;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = names.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    return SHFileOperationW(&operation) == 0;
 }
 
 void FolderBrowser::reportSelection()

@@ -310,21 +310,54 @@ void ModeBrowser::newFolder()
     }
 }
 
-// The pane is chosen by the focus it had before the question: the box
-// takes the focus while it is open.
+// The pane and the item are taken before the question: the box takes the
+// focus while it is open, and whatever happens before the answer, the
+// delete acts on the item the question names.
 void ModeBrowser::deleteChosen()
 {
     if (!hasNotesFolder() || tree.selectedItem() == nullptr)
         return;
-    const Target target = commandTarget();
-    if (MessageBoxW(window, kDeleteQuestion, kDeleteCaption, MB_OKCANCEL) == IDCANCEL)
-        return;
-    if (target == Target::Tree) {
-        tree.deleteSelected();
-    } else if (target == Target::List) {
-        list.focus();
-        list.deleteCurrent();
+    switch (commandTarget()) {
+    case Target::Tree: deleteInTree(); break;
+    case Target::List: deleteInList(); break;
+    case Target::None: break;
     }
+    forgetDeletedFile();
+}
+
+void ModeBrowser::deleteInTree()
+{
+    const std::optional<FolderBrowser::DeleteTarget> target = tree.selectedTarget();
+    if (target && userConfirmsDelete(target->label))
+        tree.deleteTarget(*target);
+}
+
+void ModeBrowser::deleteInList()
+{
+    const std::u16string name = list.currentName;
+    const std::u16string path = list.currentPath();
+    if (name.empty() || !userConfirmsDelete(name))
+        return;
+    list.focus();
+    list.deleteNote(path);
+}
+
+bool ModeBrowser::userConfirmsDelete(const std::u16string& name) const
+{
+    std::u16string question = kDeleteQuestion;
+    question += u'\n';
+    question += name;
+    return MessageBoxW(window, question.c_str(), kDeleteCaption, MB_OKCANCEL) != IDCANCEL;
+}
+
+// The preview never shows a note that is no longer on disk.
+void ModeBrowser::forgetDeletedFile()
+{
+    if (filePath.empty() || GetFileAttributesW(filePath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    Mode::setFile(u"");
+    viewer.clearText();
+    InvalidateRect(viewer.window, nullptr, TRUE);
 }
 
 void ModeBrowser::renameChosen()

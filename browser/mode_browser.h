@@ -68,6 +68,10 @@ private:
     void newFileInList(const std::u16string& folder);
     void newFolder();
     void deleteChosen();
+    void deleteInTree();
+    void deleteInList();
+    bool userConfirmsDelete(const std::u16string& name) const;
+    void forgetDeletedFile();
     void renameChosen();
 };
 

@@ -97,7 +97,8 @@ TEST_P(DeleteCancelled, ChangesNothing)
         },
     });
     EXPECT_EQ(after, before);
-    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?"}));
+    const std::string named = GetParam() == FocusedPane::Tree ? "a" : "n.txt";
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\n" + named}));
     ASSERT_EQ(shownMessageBoxes().size(), 1u);
     EXPECT_EQ(shownMessageBoxes()[0].type, MB_OKCANCEL);
 }

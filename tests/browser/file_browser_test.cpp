@@ -101,7 +101,8 @@ TEST(NoteList, RenameToAnotherExtensionDropsTheNoteFromTheList)
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"a.doc\""}));
 }
 
-TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndKeepsThePreview)
+// The preview empties with its note: it never shows what is not on disk.
+TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndEmptiesThePreview)
 {
     ProgramRun program(testSettings());
     program.writeFile("notes/a.txt", "old text");
@@ -114,7 +115,8 @@ TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndKeepsThePreview)
         },
         [] {
             EXPECT_EQ(listNames(), (Lines{"b.pk"}));
-            EXPECT_EQ(previewText(), "old text");
+            EXPECT_EQ(previewText(), "");
+            EXPECT_EQ(browserMode.filePath, u"");
             deleteAnswering(IDOK);
         },
         [] { EXPECT_EQ(listNames(), (Lines{"b.pk"})); },
