@@ -148,26 +148,39 @@ void FileBrowser::onItemActivate()
         openNoteInEditor(pathOf(currentName).c_str());
 }
 
+void FileBrowser::selectNote(const std::u16string& name)
+{
+    LVFINDINFOW find;
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    const LRESULT index = SendMessageW(window, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    if (index < 0)
+        return;
+    LVITEMW state;
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(window, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+}
+
 // The control never takes the edited text itself: after the move the list
-// is filled again and shows the new name in its sorted place.
+// is filled again and shows the new name in its sorted place, selected, so
+// that the current note and the preview follow it. A refused or failed
+// rename changes nothing, the current note included.
 void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
 {
     if ((edit.item.mask & LVIF_TEXT) == 0 || edit.item.pszText == nullptr)
         return;
     const std::u16string old = itemText(edit.item.iItem);
-    const std::u16string edited = edit.item.pszText;
+    const std::u16string typed = edit.item.pszText;
+    const std::u16string edited = asNoteName(typed);
     if (old.empty() || edited == old)
         return;
-    if (isUnsafeName(edited)) {
-        MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
-        return;
-    }
-    currentName = edited;
-    if (!MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
+    if (isUnsafeName(typed) || !MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }
     showFolder(shownFolder);
+    selectNote(edited);
 }
 
 LRESULT FileBrowser::onNotify(UINT, WPARAM, LPARAM header)

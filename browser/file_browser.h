@@ -24,6 +24,8 @@ public:
     // the name used, or none when the creation failed.
     std::optional<std::u16string> newFile(const std::u16string& folder);
     void beginRename(const std::u16string& name);
+    // Selects the item of that name, which makes it the current note.
+    void selectNote(const std::u16string& name);
     void renameCurrent();
     void deleteCurrent();
     // The current note's path in the folder shown; empty when there is none.

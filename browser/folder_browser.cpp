@@ -358,29 +358,36 @@ void FolderBrowser::openSelectedNote()
         openNoteInEditor(selectedFullPath().c_str());
 }
 
+// The top item stands for the root folder, which is named in the settings,
+// not by its label: its label editor never opens.
+bool FolderBrowser::keepsLabel(const NMTVDISPINFOW& request) const
+{
+    return request.item.hItem != nullptr && parentOf(request.item.hItem) == nullptr;
+}
+
 // The control never takes the edited text itself: the label changes here,
-// once the folder or note has moved on disk. Renaming the top item changes
-// only its label.
+// once the folder or note has moved on disk. A note keeps a note's name.
 void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
 {
     if ((edit.item.mask & TVIF_TEXT) == 0 || edit.item.pszText == nullptr)
         return;
     HTREEITEM item = edit.item.hItem != nullptr ? edit.item.hItem : selectedItem();
-    if (item == nullptr)
+    HTREEITEM parent = item != nullptr ? parentOf(item) : nullptr;
+    if (parent == nullptr)
         return;
-    const std::u16string edited = edit.item.pszText;
-    if (edited == itemText(item).text)
+    const ItemText old = itemText(item);
+    const std::u16string typed = edit.item.pszText;
+    const std::u16string edited = old.kind == ItemKind::Note ? asNoteName(typed) : typed;
+    if (edited == old.text)
         return;
-    if (isUnsafeName(edited)) {
+    if (isUnsafeName(typed)) {
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
-    if (HTREEITEM parent = parentOf(item)) {
-        const std::u16string target = joinedPath(fullPathOf(parent), edited);
-        if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
-            MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
-            return;
-        }
+    const std::u16string target = joinedPath(fullPathOf(parent), edited);
+    if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
+        MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
+        return;
     }
     TVITEMW label;
     label.mask = TVIF_TEXT;
@@ -389,8 +396,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
     SendMessageW(window, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&label));
     // The list and the preview name the selection by its path, which has
     // just changed.
-    if (parentOf(item) != nullptr)
-        reportSelection();
+    reportSelection();
 }
 
 LRESULT FolderBrowser::onNotify(UINT, WPARAM, LPARAM header)
@@ -399,6 +405,7 @@ LRESULT FolderBrowser::onNotify(UINT, WPARAM, LPARAM header)
     if (notification == nullptr || owner == nullptr)
         return 0;
     switch (notification->code) {
+    case TVN_BEGINLABELEDITW: return keepsLabel(*reinterpret_cast<const NMTVDISPINFOW*>(header)) ? TRUE : FALSE;
     case TVN_SELCHANGEDW: reportSelection(); break;
     case TVN_ENDLABELEDITW: renameItem(*reinterpret_cast<const NMTVDISPINFOW*>(header)); break;
     case NM_DBLCLK:

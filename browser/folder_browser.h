@@ -93,5 +93,6 @@ private:
     int addImage(WORD bitmapId, HIMAGELIST images);
     std::u16string tailOf(HTREEITEM item, bool withNotes) const;
     void openSelectedNote();
+    bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);
 };

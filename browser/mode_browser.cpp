@@ -294,6 +294,7 @@ void ModeBrowser::newFileInList(const std::u16string& folder)
 {
     if (std::optional<std::u16string> name = list.newFile(folder)) {
         list.showFolder(folder);
+        list.selectNote(*name);
         list.focus();
         list.beginRename(*name);
     }
@@ -382,7 +383,8 @@ LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
     case WM_SIZE: return browser->onSize(window, message, wParam, lParam);
     case WM_PAINT: return onBrowserPaint(window, browser);
-    case WM_NOTIFY: browser->onChildMessage(WM_NOTIFY, wParam, lParam); return 0;
+    // The panes answer 0, but for a label editor the tree keeps closed.
+    case WM_NOTIFY: return browser->onChildMessage(WM_NOTIFY, wParam, lParam);
     case WM_COMMAND: return onBrowserCommand(window, wParam, lParam);
     default: return DefWindowProcW(window, message, wParam, lParam);
     }

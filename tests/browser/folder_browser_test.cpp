@@ -296,6 +296,29 @@ TEST(FolderTree, ADeleteThatStopsPartWayShowsWhatIsLeft)
     EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\na", "Error|Can not delete folder"}));
 }
 
+// In the tree too a note keeps a note's name, and a folder is named as typed.
+TEST(FolderTree, ARenamedNoteGetsTxtAndAFolderIsNamedAsTyped)
+{
+    ProgramRun program(browserSettings("TreeOnly"));
+    program.writeFile("notes/a.txt", "A");
+    program.writeFile("notes/f/b.pk", "B");
+    program.run({
+        [] { tapTreeItem(u"ROOT/a.txt"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"Meeting");
+        },
+        [] { tapTreeItem(u"ROOT/f"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"folder.doc");
+        },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+              (Lines{"file \"Meeting.txt\"", "folder \"folder.doc\"", "file \"folder.doc/b.pk\""}));
+    EXPECT_EQ(messageTexts(), Lines{});
+}
+
 TEST(FolderTree, RenamingMovesTheFolderAndTheListFollows)
 {
     ProgramRun program(testSettings());
