@@ -249,6 +249,14 @@ RECT ModeBrowser::previewBorders() const
             settings->getInt(u"BrowserSize:browser.preview.border.bottom")};
 }
 
+void ModeBrowser::previewFromDisk(const std::u16string& editedPath)
+{
+    const std::u16string path = editedPath.empty() ? filePath : editedPath;
+    if (!path.empty())
+        setFile(path.c_str());
+    forgetDeletedFile();
+}
+
 bool ModeBrowser::listShowsNotes() const
 {
     return layout != LayoutNone && !layoutRow(layout).treeShowsNotes;

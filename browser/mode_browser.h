@@ -41,6 +41,9 @@ public:
     LRESULT onChildMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void computeLayout();
+    // Back from the editor: the preview shows the note edited there (or,
+    // when that had no file, its own note) as it now is on disk.
+    void previewFromDisk(const std::u16string& editedPath);
 
     HWND mainWindow = nullptr;
     HINSTANCE instance = nullptr;

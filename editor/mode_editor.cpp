@@ -278,4 +278,5 @@ void returnToBrowser()
     currentMode = &browserMode;
     editorMode.show(0);
     browserMode.show(1);
+    browserMode.previewFromDisk(editorMode.filePath.empty() ? editorMode.savedPath : editorMode.filePath);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mode.h"
 #include "viewer/memo_viewer.h"
@@ -68,6 +69,9 @@ public:
     bool noteTooLong = false;
     // The user has agreed to end the program.
     bool quitAgreed = false;
+    // Where a note without a file of its own was last saved; empty until
+    // then, and for a note loaded from its file.
+    std::u16string savedPath;
 
 private:
     struct Margins {

@@ -125,6 +125,7 @@ NoteFile ModeEditor::openNoteFile(LPCWSTR path) const
 void ModeEditor::loadNote(LPCWSTR path, NoteFile file)
 {
     setFile(path);
+    savedPath.clear();
     viewer.clearText();
     SetWindowTextW(editWindow, u"");
     const LoadedText note = readNoteText(file.get());
@@ -158,6 +159,8 @@ bool ModeEditor::saveNote()
         tellError(window, kCannotSave);
         return false;
     }
+    if (filePath.empty())
+        savedPath = *target;
     dirty = false;
     return true;
 }
