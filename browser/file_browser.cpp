@@ -4,6 +4,7 @@
 
 #include "app/mode.h"
 #include "browser/mode_browser.h"
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr LPCWSTR kCannotCreateFile = u"Can not create file";
 
 bool isNoteEntry(const WIN32_FIND_DATAW& found)
 {
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && ModeBrowser::isNoteFile(found.cFileName);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isNoteFile(found.cFileName);
 }
 
 }  // namespace
@@ -94,11 +95,20 @@ void FileBrowser::renameCurrent()
         beginRename(currentName);
 }
 
+std::u16string FileBrowser::currentPath() const
+{
+    return currentName.empty() ? std::u16string() : pathOf(currentName);
+}
+
 void FileBrowser::deleteCurrent()
 {
-    if (currentName.empty())
+    deleteNote(currentPath());
+}
+
+void FileBrowser::deleteNote(const std::u16string& path)
+{
+    if (path.empty())
         return;
-    const std::u16string path = pathOf(currentName);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         DeleteFileW(path.c_str());
@@ -138,26 +148,39 @@ void FileBrowser::onItemActivate()
         openNoteInEditor(pathOf(currentName).c_str());
 }
 
+void FileBrowser::selectNote(const std::u16string& name)
+{
+    LVFINDINFOW find;
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    const LRESULT index = SendMessageW(window, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    if (index < 0)
+        return;
+    LVITEMW state;
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(window, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+}
+
 // The control never takes the edited text itself: after the move the list
-// is filled again and shows the new name in its sorted place.
+// is filled again and shows the new name in its sorted place, selected, so
+// that the current note and the preview follow it. A refused or failed
+// rename changes nothing, the current note included.
 void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
 {
     if ((edit.item.mask & LVIF_TEXT) == 0 || edit.item.pszText == nullptr)
         return;
     const std::u16string old = itemText(edit.item.iItem);
-    const std::u16string edited = edit.item.pszText;
+    const std::u16string typed = edit.item.pszText;
+    const std::u16string edited = asNoteName(typed);
     if (old.empty() || edited == old)
         return;
-    if (isUnsafeName(edited)) {
-        MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
-        return;
-    }
-    currentName = edited;
-    if (!MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
+    if (isUnsafeName(typed) || !MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }
     showFolder(shownFolder);
+    selectNote(edited);
 }
 
 LRESULT FileBrowser::onNotify(UINT, WPARAM, LPARAM header)

@@ -24,8 +24,15 @@ public:
     // the name used, or none when the creation failed.
     std::optional<std::u16string> newFile(const std::u16string& folder);
     void beginRename(const std::u16string& name);
+    // Selects the item of that name, which makes it the current note.
+    void selectNote(const std::u16string& name);
     void renameCurrent();
     void deleteCurrent();
+    // The current note's path in the folder shown; empty when there is none.
+    std::u16string currentPath() const;
+    // Deletes the note at the path, when it is no folder, and lists the
+    // folder shown again.
+    void deleteNote(const std::u16string& path);
 
     LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
 

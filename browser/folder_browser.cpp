@@ -6,7 +6,9 @@
 
 #include "app/mode.h"
 #include "browser/mode_browser.h"
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
+#include "platform/file_operation.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -116,7 +118,7 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
         if (isFolderEntry(found)) {
             HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
             fill(joinedPath(path, found.cFileName), level + 1, child);
-        } else if (showFiles && ModeBrowser::isNoteFile(found.cFileName)) {
+        } else if (showFiles && isNoteFile(found.cFileName)) {
             notes.emplace_back(found.cFileName);
         }
     } while (FindNextFileW(search, &found));
@@ -249,21 +251,45 @@ void FolderBrowser::editSelectedLabel()
         SendMessageW(window, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
 }
 
-void FolderBrowser::deleteSelected()
+std::optional<FolderBrowser::DeleteTarget> FolderBrowser::selectedTarget() const
 {
     HTREEITEM item = selectedItem();
     if (item == nullptr)
+        return std::nullopt;
+    ItemText label = itemText(item);
+    return DeleteTarget{item, fullPathOf(item), std::move(label.text), label.kind};
+}
+
+void FolderBrowser::deleteSelected()
+{
+    if (std::optional<DeleteTarget> target = selectedTarget())
+        deleteTarget(*target);
+}
+
+// The entry goes from the disk by the path taken when it was chosen; its
+// item, when the tree still holds it, goes from the tree.
+void FolderBrowser::deleteTarget(const DeleteTarget& target)
+{
+    if (target.kind != ItemKind::Folder) {
+        DeleteFileW(target.path.c_str());
+    } else if (!removeFolderTree(target.path)) {
+        if (isLive(target.item) && GetFileAttributesW(target.path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            showWhatIsLeft(target.item, target.path);
+        else
+            removeItem(target.item);
+        MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
+        return;
+    }
+    removeItem(target.item);
+}
+
+void FolderBrowser::removeItem(HTREEITEM item)
+{
+    if (!isLive(item))
         return;
     HTREEITEM next = nextItem(item, TVGN_PREVIOUS);
     if (next == nullptr)
         next = parentOf(item);
-    const std::u16string path = fullPathOf(item);
-    if (itemText(item).kind != ItemKind::Folder) {
-        DeleteFileW(path.c_str());
-    } else if (!removeFolderTree(path)) {
-        MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
-        return;
-    }
     SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     selectItem(next);
     // With "ROOT" gone nothing is selected: the report lists the root
@@ -272,23 +298,46 @@ void FolderBrowser::deleteSelected()
         reportSelection();
 }
 
-// Symbolic links are reported as files, so a link is removed as one and
-// nothing it points to is touched.
+// After a delete that stopped part-way the folder's items are read again
+// from the disk, and the list shows what is left in it.
+void FolderBrowser::showWhatIsLeft(HTREEITEM folder, const std::u16string& path)
+{
+    while (HTREEITEM child = nextItem(folder, TVGN_CHILD))
+        SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
+    fill(path, levelOf(folder), folder);
+    if (selectedItem() == folder)
+        reportSelection();
+}
+
+bool FolderBrowser::isLive(HTREEITEM item) const
+{
+    TVITEMW query;
+    query.mask = TVIF_PARAM;
+    query.hItem = item;
+    return item != nullptr && SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)) != FALSE;
+}
+
+int FolderBrowser::levelOf(HTREEITEM item) const
+{
+    TVITEMW query;
+    query.mask = TVIF_PARAM;
+    query.hItem = item;
+    SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    return static_cast<int>(static_cast<std::uint32_t>(query.lParam) & 0xFFFF);
+}
+
+// Links are removed as links, also one that takes a folder's place while
+// the delete runs, so nothing they point to is touched.
 bool FolderBrowser::removeFolderTree(const std::u16string& path)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string entry = joinedPath(path, found.cFileName);
-            if (isFolderEntry(found))
-                removeFolderTree(entry);
-            else
-                DeleteFileW(entry.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryW(path.c_str()) != FALSE;
+    std::u16string names = path;
+    names += u'\0';  // the list of names ends with an empty one
+    SHFILEOPSTRUCTW operation;
+    operation.hwnd = window;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = names.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    return SHFileOperationW(&operation) == 0;
 }
 
 void FolderBrowser::reportSelection()
@@ -309,29 +358,36 @@ void FolderBrowser::openSelectedNote()
         openNoteInEditor(selectedFullPath().c_str());
 }
 
+// The top item stands for the root folder, which is named in the settings,
+// not by its label: its label editor never opens.
+bool FolderBrowser::keepsLabel(const NMTVDISPINFOW& request) const
+{
+    return request.item.hItem != nullptr && parentOf(request.item.hItem) == nullptr;
+}
+
 // The control never takes the edited text itself: the label changes here,
-// once the folder or note has moved on disk. Renaming the top item changes
-// only its label.
+// once the folder or note has moved on disk. A note keeps a note's name.
 void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
 {
     if ((edit.item.mask & TVIF_TEXT) == 0 || edit.item.pszText == nullptr)
         return;
     HTREEITEM item = edit.item.hItem != nullptr ? edit.item.hItem : selectedItem();
-    if (item == nullptr)
+    HTREEITEM parent = item != nullptr ? parentOf(item) : nullptr;
+    if (parent == nullptr)
         return;
-    const std::u16string edited = edit.item.pszText;
-    if (edited == itemText(item).text)
+    const ItemText old = itemText(item);
+    const std::u16string typed = edit.item.pszText;
+    const std::u16string edited = old.kind == ItemKind::Note ? asNoteName(typed) : typed;
+    if (edited == old.text)
         return;
-    if (isUnsafeName(edited)) {
+    if (isUnsafeName(typed)) {
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
-    if (HTREEITEM parent = parentOf(item)) {
-        const std::u16string target = joinedPath(fullPathOf(parent), edited);
-        if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
-            MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
-            return;
-        }
+    const std::u16string target = joinedPath(fullPathOf(parent), edited);
+    if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
+        MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
+        return;
     }
     TVITEMW label;
     label.mask = TVIF_TEXT;
@@ -340,8 +396,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
     SendMessageW(window, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&label));
     // The list and the preview name the selection by its path, which has
     // just changed.
-    if (parentOf(item) != nullptr)
-        reportSelection();
+    reportSelection();
 }
 
 LRESULT FolderBrowser::onNotify(UINT, WPARAM, LPARAM header)
@@ -350,6 +405,7 @@ LRESULT FolderBrowser::onNotify(UINT, WPARAM, LPARAM header)
     if (notification == nullptr || owner == nullptr)
         return 0;
     switch (notification->code) {
+    case TVN_BEGINLABELEDITW: return keepsLabel(*reinterpret_cast<const NMTVDISPINFOW*>(header)) ? TRUE : FALSE;
     case TVN_SELCHANGEDW: reportSelection(); break;
     case TVN_ENDLABELEDITW: renameItem(*reinterpret_cast<const NMTVDISPINFOW*>(header)); break;
     case NM_DBLCLK:

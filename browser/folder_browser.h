@@ -50,7 +50,18 @@ public:
     HTREEITEM insertChild(const std::u16string& name, ItemKind kind);
     HTREEITEM selectChildByName(const std::u16string& name);
     void editSelectedLabel();
+
+    // What a delete acts on, taken when the user chose it: the entry goes
+    // by this path whatever happens before the delete runs.
+    struct DeleteTarget {
+        HTREEITEM item = nullptr;
+        std::u16string path;
+        std::u16string label;
+        ItemKind kind = ItemKind::Folder;
+    };
+    std::optional<DeleteTarget> selectedTarget() const;
     void deleteSelected();
+    void deleteTarget(const DeleteTarget& target);
     bool removeFolderTree(const std::u16string& path);
 
     LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
@@ -75,8 +86,13 @@ public:
 private:
     HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
     HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
+    bool isLive(HTREEITEM item) const;
+    int levelOf(HTREEITEM item) const;
+    void removeItem(HTREEITEM item);
+    void showWhatIsLeft(HTREEITEM folder, const std::u16string& path);
     int addImage(WORD bitmapId, HIMAGELIST images);
     std::u16string tailOf(HTREEITEM item, bool withNotes) const;
     void openSelectedNote();
+    bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);
 };

@@ -1,6 +1,7 @@
 #include "browser/mode_browser.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
@@ -28,6 +29,58 @@ BrowserLayout layoutNamed(LPCWSTR name)
             return static_cast<BrowserLayout>(i + 1);
     }
     return LayoutNone;
+}
+
+// Where each layout puts its panes. Layouts 5 and 6 are 4 by another
+// name, 8 and 9 are 7; the tree lists notes only where no list shows them.
+enum class PaneArea : std::uint8_t { Hidden, Whole, Top, Bottom, TopLeft, TopRight };
+
+struct LayoutRow {
+    PaneArea tree;
+    PaneArea list;
+    PaneArea preview;
+    bool treeShowsNotes;
+};
+
+constexpr std::array<LayoutRow, 11> kLayoutRows = {{
+    {PaneArea::Hidden, PaneArea::Hidden, PaneArea::Hidden, false},     // none
+    {PaneArea::Whole, PaneArea::Hidden, PaneArea::Hidden, true},       // TreeOnly
+    {PaneArea::Top, PaneArea::Bottom, PaneArea::Hidden, false},        // treeFile
+    {PaneArea::Top, PaneArea::Hidden, PaneArea::Bottom, true},         // treePreview
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyNormal
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyDaily
+    {PaneArea::Hidden, PaneArea::Whole, PaneArea::Hidden, false},      // fileOnlyCategory
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevNormal
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevDaily
+    {PaneArea::Hidden, PaneArea::Top, PaneArea::Bottom, false},        // filePrevCategory
+    {PaneArea::TopLeft, PaneArea::TopRight, PaneArea::Bottom, false},  // all
+}};
+
+const LayoutRow& layoutRow(BrowserLayout layout)
+{
+    return kLayoutRows[layout < kLayoutRows.size() ? layout : LayoutNone];
+}
+
+// The area of the browser window a pane takes, before its borders: the
+// splits at splitX (left and right) and splitY (top and bottom).
+RECT areaOf(PaneArea area, std::int32_t width, std::int32_t height, std::int32_t splitX, std::int32_t splitY)
+{
+    switch (area) {
+    case PaneArea::Hidden: return kEmpty;
+    case PaneArea::Whole: return {0, 0, width, height};
+    case PaneArea::Top: return {0, 0, width, splitY};
+    case PaneArea::Bottom: return {0, splitY, width, height};
+    case PaneArea::TopLeft: return {0, 0, splitX, splitY};
+    case PaneArea::TopRight: return {splitX, 0, width, splitY};
+    }
+    return kEmpty;
+}
+
+// The rectangle moved in by the borders, each side by its own value.
+RECT inset(const RECT& rect, const RECT& borders)
+{
+    return {rect.left + borders.left, rect.top + borders.top, rect.right - borders.right,
+            rect.bottom - borders.bottom};
 }
 
 ModeBrowser* browserOf(HWND window)
@@ -96,6 +149,7 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
     rootFolder = settings->defaultFile;
     layout = layoutNamed(settings->getString(u"BrowserMode:browser.mode"));
     computeLayout();
+    tree.setShowFiles(layoutRow(layout).treeShowsNotes);
     tree.create(instance, window, settings, treeRect.left, treeRect.top, treeRect.right, treeRect.bottom);
     list.create(instance, window, settings, listRect.left, listRect.top, listRect.right, listRect.bottom);
     viewer.create(instance, window, settings, previewRect.left, previewRect.top, previewRect.right,
@@ -177,73 +231,39 @@ void ModeBrowser::computeLayout()
 {
     RECT client;
     GetClientRect(window, &client);
-    const std::int32_t W = client.right;
-    const std::int32_t H = client.bottom;
-    splitX = W * settings->verRatio / 100;
-    splitY = H * settings->horRatio / 100;
-    const std::int32_t X = splitX;
-    const std::int32_t Y = splitY;
-    const std::int32_t tT = settings->treeBorderTop, tL = settings->treeBorderLeft;
-    const std::int32_t tR = settings->treeBorderRight, tB = settings->treeBorderBottom;
-    const std::int32_t lT = settings->fileListBorderTop, lL = settings->fileListBorderLeft;
-    const std::int32_t lR = settings->fileListBorderRight, lB = settings->fileListBorderBottom;
-    const auto previewBelow = [&](std::int32_t top) {
-        const std::int32_t pT = settings->getInt(u"BrowserSize:browser.preview.border.top");
-        const std::int32_t pL = settings->getInt(u"BrowserSize:browser.preview.border.left");
-        const std::int32_t pR = settings->getInt(u"Browsersize:browser.preview.border.right");
-        const std::int32_t pB = settings->getInt(u"BrowserSize:browser.preview.border.bottom");
-        return RECT{pL, top + pT, W - pR, H - pB};
+    splitX = client.right * settings->verRatio / 100;
+    splitY = client.bottom * settings->horRatio / 100;
+    const LayoutRow& row = layoutRow(layout);
+    const auto place = [&](PaneArea area, const RECT& borders) {
+        return area == PaneArea::Hidden ? kEmpty
+                                        : inset(areaOf(area, client.right, client.bottom, splitX, splitY), borders);
     };
-    treeRect = listRect = previewRect = kEmpty;
-    switch (layout) {
-    case LayoutTreeOnly:
-        treeRect = {tL, tT, W - tR, H - tB};
-        break;
-    case LayoutTreeFile:
-        treeRect = {tL, tT, W - tR, Y - tB};
-        listRect = {lL, Y + lT, W - lR, H - lB};
-        break;
-    case LayoutTreePreview:
-        treeRect = {tL, tT, W - tR, Y - tB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutFileOnlyNormal:
-    case LayoutFileOnlyDaily:
-    case LayoutFileOnlyCategory:
-        listRect = {lL, lT, W - lR, H - lB};
-        break;
-    case LayoutFilePrevNormal:
-    case LayoutFilePrevDaily:
-    case LayoutFilePrevCategory:
-        listRect = {lL, lT, W - lR, Y - lB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutAll:
-        treeRect = {tL, tT, X - tR, Y - tB};
-        listRect = {X + lL, lT, W - lR, Y - lB};
-        previewRect = previewBelow(Y);
-        break;
-    case LayoutNone:
-        break;
-    }
-    if (layout == LayoutTreeOnly || layout == LayoutTreePreview)
-        tree.setShowFiles(true);
-    else if (layout == LayoutTreeFile || layout == LayoutAll)
-        tree.setShowFiles(false);
+    treeRect = place(row.tree, settings->treeBorders);
+    listRect = place(row.list, settings->fileListBorders);
+    // The preview's borders are read as signed values, so a negative one
+    // widens the pane; the record's rectangle holds them without sign.
+    previewRect = row.preview == PaneArea::Hidden ? kEmpty : place(row.preview, previewBorders());
 }
 
-bool ModeBrowser::isNoteFile(LPCWSTR name)
+RECT ModeBrowser::previewBorders() const
 {
-    const std::size_t length = wcslen(name);
-    if (length >= 4 && wcscmp(name + length - 4, u".txt") == 0)
-        return true;
-    return length >= 3 && wcscmp(name + length - 3, u".pk") == 0;
+    return {settings->getInt(u"BrowserSize:browser.preview.border.left"),
+            settings->getInt(u"BrowserSize:browser.preview.border.top"),
+            settings->getInt(u"Browsersize:browser.preview.border.right"),
+            settings->getInt(u"BrowserSize:browser.preview.border.bottom")};
 }
 
-// The list shows notes in layouts 2 and 4 to 10; the tree does in 1 and 3.
+void ModeBrowser::previewFromDisk(const std::u16string& editedPath)
+{
+    const std::u16string path = editedPath.empty() ? filePath : editedPath;
+    if (!path.empty())
+        setFile(path.c_str());
+    forgetDeletedFile();
+}
+
 bool ModeBrowser::listShowsNotes() const
 {
-    return layout != LayoutNone && layout != LayoutTreeOnly && layout != LayoutTreePreview;
+    return layout != LayoutNone && !layoutRow(layout).treeShowsNotes;
 }
 
 ModeBrowser::Target ModeBrowser::commandTarget() const
@@ -286,6 +306,7 @@ void ModeBrowser::newFileInList(const std::u16string& folder)
 {
     if (std::optional<std::u16string> name = list.newFile(folder)) {
         list.showFolder(folder);
+        list.selectNote(*name);
         list.focus();
         list.beginRename(*name);
     }
@@ -302,21 +323,54 @@ void ModeBrowser::newFolder()
     }
 }
 
-// The pane is chosen by the focus it had before the question: the box
-// takes the focus while it is open.
+// The pane and the item are taken before the question: the box takes the
+// focus while it is open, and whatever happens before the answer, the
+// delete acts on the item the question names.
 void ModeBrowser::deleteChosen()
 {
     if (!hasNotesFolder() || tree.selectedItem() == nullptr)
         return;
-    const Target target = commandTarget();
-    if (MessageBoxW(window, kDeleteQuestion, kDeleteCaption, MB_OKCANCEL) == IDCANCEL)
-        return;
-    if (target == Target::Tree) {
-        tree.deleteSelected();
-    } else if (target == Target::List) {
-        list.focus();
-        list.deleteCurrent();
+    switch (commandTarget()) {
+    case Target::Tree: deleteInTree(); break;
+    case Target::List: deleteInList(); break;
+    case Target::None: break;
     }
+    forgetDeletedFile();
+}
+
+void ModeBrowser::deleteInTree()
+{
+    const std::optional<FolderBrowser::DeleteTarget> target = tree.selectedTarget();
+    if (target && userConfirmsDelete(target->label))
+        tree.deleteTarget(*target);
+}
+
+void ModeBrowser::deleteInList()
+{
+    const std::u16string name = list.currentName;
+    const std::u16string path = list.currentPath();
+    if (name.empty() || !userConfirmsDelete(name))
+        return;
+    list.focus();
+    list.deleteNote(path);
+}
+
+bool ModeBrowser::userConfirmsDelete(const std::u16string& name) const
+{
+    std::u16string question = kDeleteQuestion;
+    question += u'\n';
+    question += name;
+    return MessageBoxW(window, question.c_str(), kDeleteCaption, MB_OKCANCEL) != IDCANCEL;
+}
+
+// The preview never shows a note that is no longer on disk.
+void ModeBrowser::forgetDeletedFile()
+{
+    if (filePath.empty() || GetFileAttributesW(filePath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    Mode::setFile(u"");
+    viewer.clearText();
+    InvalidateRect(viewer.window, nullptr, TRUE);
 }
 
 void ModeBrowser::renameChosen()
@@ -333,69 +387,6 @@ void ModeBrowser::renameChosen()
     }
 }
 
-std::u16string joinedPath(std::u16string_view folder, std::u16string_view name)
-{
-    std::u16string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    path += u'\\';
-    path += name;
-    return path;
-}
-
-bool isUnsafeName(std::u16string_view name)
-{
-    return name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/") != std::u16string_view::npos;
-}
-
-Creation createFolder(const std::u16string& path)
-{
-    if (CreateDirectoryW(path.c_str(), nullptr))
-        return Creation::Made;
-    return GetLastError() == ERROR_ALREADY_EXISTS ? Creation::Taken : Creation::Failed;
-}
-
-Creation createEmptyNote(const std::u16string& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return Creation::Made;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::Taken : Creation::Failed;
-}
-
-std::u16string defaultName(std::u16string_view stem, std::uint64_t number, std::u16string_view extension)
-{
-    std::u16string name(stem);
-    if (number > 0) {
-        name += u" (";
-        for (char digit : std::to_string(number))
-            name += static_cast<char16_t>(digit);
-        name += u")";
-    }
-    name += extension;
-    return name;
-}
-
-std::optional<std::u16string> createUnderDefaultName(const std::u16string& folder, std::u16string_view stem,
-                                                     std::u16string_view extension, Creator create, HWND owner,
-                                                     LPCWSTR failure)
-{
-    for (std::uint64_t number = 0;; ++number) {
-        std::u16string name = defaultName(stem, number, extension);
-        switch (create(joinedPath(folder, name))) {
-        case Creation::Made: return name;
-        case Creation::Taken: break;
-        case Creation::Failed:
-            MessageBoxW(owner, failure, u"Error", MB_ICONERROR);
-            return std::nullopt;
-        }
-    }
-}
-
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ModeBrowser* browser = browserOf(window);
@@ -404,7 +395,8 @@ LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
     case WM_SIZE: return browser->onSize(window, message, wParam, lParam);
     case WM_PAINT: return onBrowserPaint(window, browser);
-    case WM_NOTIFY: browser->onChildMessage(WM_NOTIFY, wParam, lParam); return 0;
+    // The panes answer 0, but for a label editor the tree keeps closed.
+    case WM_NOTIFY: return browser->onChildMessage(WM_NOTIFY, wParam, lParam);
     case WM_COMMAND: return onBrowserCommand(window, wParam, lParam);
     default: return DefWindowProcW(window, message, wParam, lParam);
     }

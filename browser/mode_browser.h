@@ -3,9 +3,7 @@
 // laid out in one of ten layouts chosen in the settings file.
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/mode.h"
 #include "browser/file_browser.h"
@@ -43,7 +41,9 @@ public:
     LRESULT onChildMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void computeLayout();
-    static bool isNoteFile(LPCWSTR name);
+    // Back from the editor: the preview shows the note edited there (or,
+    // when that had no file, its own note) as it now is on disk.
+    void previewFromDisk(const std::u16string& editedPath);
 
     HWND mainWindow = nullptr;
     HINSTANCE instance = nullptr;
@@ -63,6 +63,7 @@ private:
     enum class Target { None, Tree, List };
 
     Target commandTarget() const;
+    RECT previewBorders() const;
     bool listShowsNotes() const;
     bool hasNotesFolder() const;
     void newFile();
@@ -70,30 +71,11 @@ private:
     void newFileInList(const std::u16string& folder);
     void newFolder();
     void deleteChosen();
+    void deleteInTree();
+    void deleteInList();
+    bool userConfirmsDelete(const std::u16string& name) const;
+    void forgetDeletedFile();
     void renameChosen();
 };
 
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// A folder path and a name joined with a backslash. Folder paths end with
-// one already, so the result may hold a doubled backslash, which the file
-// system takes as one.
-std::u16string joinedPath(std::u16string_view folder, std::u16string_view name);
-
-// Names that a rename must refuse: empty, "." and "..", and those holding a
-// separator, which would move the entry into another folder.
-bool isUnsafeName(std::u16string_view name);
-
-// Creating a folder or a note under the first free default name: "새 폴더",
-// "새 폴더 (1)", "새 폴더 (2)", ... and "새 파일.txt", "새 파일 (1).txt", ...
-enum class Creation { Made, Taken, Failed };
-using Creator = Creation (*)(const std::u16string& path);
-Creation createFolder(const std::u16string& path);
-Creation createEmptyNote(const std::u16string& path);
-std::u16string defaultName(std::u16string_view stem, std::uint64_t number, std::u16string_view extension);
-// Tries the default names in `folder` (joined with a backslash) until one is
-// created; the name used. A creation that fails for another reason than a
-// taken name shows `failure` in an error box on `owner` and yields none.
-std::optional<std::u16string> createUnderDefaultName(const std::u16string& folder, std::u16string_view stem,
-                                                     std::u16string_view extension, Creator create, HWND owner,
-                                                     LPCWSTR failure);

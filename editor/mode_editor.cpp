@@ -281,4 +281,5 @@ void returnToBrowser()
     currentMode = &browserMode;
     editorMode.show(0);
     browserMode.show(1);
+    browserMode.previewFromDisk(editorMode.filePath);
 }

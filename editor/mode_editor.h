@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mode.h"
 #include "app/note_limits.h"
@@ -73,7 +74,6 @@ public:
     NoteKind noteKind = NoteKind::Editable;
     // The user has agreed to end the program.
     bool quitAgreed = false;
-
 private:
     struct Margins {
         int left;

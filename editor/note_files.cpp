@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/mode_browser.h"
+#include "browser/note_names.h"
 #include "editor/mode_editor.h"
 
 namespace {
@@ -79,13 +79,6 @@ std::u16string_view firstLineOf(LPCWSTR text)
     return all.substr(0, std::min(all.find_first_of(u"\r\n"), all.size()));
 }
 
-// A name that stays a name inside the root folder: no separator, and not a
-// step to the folder itself or above it.
-bool isPlainName(std::u16string_view name)
-{
-    return name.find_first_of(u"\\/") == std::u16string_view::npos && name != u"." && name != u"..";
-}
-
 // Code units of the code point at `at`: a surrogate pair is one.
 std::size_t codePointLength(std::u16string_view text, std::size_t at)
 {
@@ -143,7 +136,8 @@ NewFile writeNewNoteFile(const std::u16string& path, LPCWSTR text)
 std::optional<std::u16string> saveUnderFirstLine(LPCWSTR rootFolder, LPCWSTR text)
 {
     const std::u16string_view name = firstLineOf(text);
-    if (!isPlainName(name) || rootFolder == nullptr || rootFolder[0] == 0)
+    // An empty first line still names a file, ".txt".
+    if ((!name.empty() && isUnsafeName(name)) || rootFolder == nullptr || rootFolder[0] == 0)
         return std::nullopt;
     const std::u16string folder = std::u16string(rootFolder) + u'\\';
     for (std::uint64_t number = 0;; ++number) {

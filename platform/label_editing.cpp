@@ -146,7 +146,7 @@ HWND ItemView::editLabel(QTreeWidgetItem* item)
     pendingEditTimer_.stop();
     cancelLabelEdit();
     const QModelIndex index = indexFromItem(item);
-    if (!index.isValid())
+    if (!index.isValid() || (handlers_.mayEditLabel && !handlers_.mayEditLabel(item)))
         return nullptr;
     scrollTo(index);
     if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr))

@@ -81,6 +81,9 @@ public:
         std::function<void(QTreeWidgetItem* item)> doubleTap;  // the item under the stylus, or null
         std::function<void()> enter;
         LabelEditDelegate::EndHandler labelEditEnded;
+        // Asked before the label editor opens on the item; none lets every
+        // editor open.
+        std::function<bool(QTreeWidgetItem* item)> mayEditLabel = {};
     };
 
     ItemView(HWND control, Handlers handlers);

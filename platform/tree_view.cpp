@@ -83,7 +83,8 @@ public:
                          [this] { postSimpleReport(NM_RETURN); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
                              postLabelEditEnd(index, std::move(text));
-                         }})
+                         },
+                         [this](QTreeWidgetItem* item) { return parentLetsEdit(item); }})
     {
         const auto style = static_cast<DWORD>(create.style);
         // The one column is as wide as its deepest item, so every level can
@@ -347,6 +348,18 @@ private:
             NMHDR header;
             platform::notifyParent(window, code, header);
         });
+    }
+
+    // The parent answers TRUE to keep the label editor closed. It must
+    // answer before the editor opens, so the question is sent at once.
+    bool parentLetsEdit(QTreeWidgetItem* widgetItem)
+    {
+        TreeItem* item = treeItem(widgetItem);
+        NMTVDISPINFOW request;
+        request.item.mask = TVIF_HANDLE | TVIF_PARAM;
+        request.item.hItem = handleOf(item);
+        request.item.lParam = item ? item->param : 0;
+        return platform::notifyParent(window_, TVN_BEGINLABELEDITW, request.hdr) == FALSE;
     }
 
     void postLabelEditEnd(const QModelIndex& index, std::optional<std::u16string> text)

@@ -3,6 +3,10 @@
 // main window, what it does with no folder selected, and the names and
 // links it must not be led astray by.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,12 +101,68 @@ TEST_P(DeleteCancelled, ChangesNothing)
         },
     });
     EXPECT_EQ(after, before);
-    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?"}));
+    const std::string named = GetParam() == FocusedPane::Tree ? "a" : "n.txt";
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\n" + named}));
     ASSERT_EQ(shownMessageBoxes().size(), 1u);
     EXPECT_EQ(shownMessageBoxes()[0].type, MB_OKCANCEL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, DeleteCancelled, ::testing::Values(FocusedPane::Tree, FocusedPane::List),
+                         [](const auto& info) { return info.param == FocusedPane::Tree ? "Tree" : "List"; });
+
+// Whatever is selected while the question is open, the delete acts on the
+// item the question named. The box is a real one here, answered by its OK
+// button from inside its own loop.
+class DeleteWhileAsked : public ::testing::TestWithParam<FocusedPane> {};
+
+TEST_P(DeleteWhileAsked, ActsOnTheNamedItem)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a/n.txt", "n");
+    program.writeFile("notes/b/m.txt", "m");
+    program.writeFile("notes/Pancakes.txt", "p");
+    program.writeFile("notes/김치찌개.txt", "k");
+    const bool inTree = GetParam() == FocusedPane::Tree;
+    program.run({
+        [&] {
+            if (inTree)
+                tapTreeItem(u"ROOT/a");
+            else
+                tapListItem(u"Pancakes.txt");
+        },
+        [&] {
+            setAnswerUnqueuedBoxes(false);
+            post([inTree] {
+                if (inTree) {
+                    browserMode.tree.selectItem(treeItem(u"ROOT/b"));
+                } else {
+                    browserMode.list.selectNote(u"김치찌개.txt");
+                }
+                post([] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    ASSERT_NE(box, nullptr);
+                    box->button(QMessageBox::Ok)->click();
+                    // A message that wakes the box's loop to see its answer.
+                    PostMessageW(mainWindow(), WM_NULL, 0, 0);
+                });
+            });
+            chooseCommand(IDM_BROWSER_DELETE);
+            setAnswerUnqueuedBoxes(true);
+        },
+    });
+    if (inTree) {
+        EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\na"}));
+        EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+                  (Lines{"file \"Pancakes.txt\"", "folder \"b\"", "file \"b/m.txt\"", "file \"김치찌개.txt\""}));
+    } else {
+        EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\nPancakes.txt"}));
+        EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+                  (Lines{"folder \"a\"", "file \"a/n.txt\"", "folder \"b\"", "file \"b/m.txt\"",
+                         "file \"김치찌개.txt\""}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, DeleteWhileAsked, ::testing::Values(FocusedPane::Tree, FocusedPane::List),
                          [](const auto& info) { return info.param == FocusedPane::Tree ? "Tree" : "List"; });
 
 TEST(BrowserCommands, DeleteAndRenameFromThePreviewActOnTheListsNote)
@@ -207,7 +267,10 @@ TEST(BrowserCommands, WithNoFolderSelectedNothingIsCreatedDeletedOrRenamed)
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"b.txt\""}));
 }
 
-TEST(BrowserCommands, PathsStopAtTheTopItemWhateverItsLabel)
+// The top item stands for the root folder named in the settings: its label
+// editor never opens, by the Rename command or by F2, and an edit reported
+// for it changes nothing. A folder below named "ROOT" is a folder like any.
+TEST(BrowserCommands, TheTopItemCannotBeRenamedAndAFolderNamedRootIsAFolder)
 {
     ProgramRun program(testSettings());
     program.writeFile("notes/a/n.txt", "n");
@@ -216,16 +279,13 @@ TEST(BrowserCommands, PathsStopAtTheTopItemWhateverItsLabel)
         [] {
             browserMode.tree.focus();
             chooseCommand(IDM_BROWSER_RENAME);
-            typeLabel(u"Top");
-        },
-        [] {
-            EXPECT_EQ(browserMode.tree.itemText(browserMode.tree.topItem()).text, u"Top");
-            tapTreeItem(u"Top/a");
-        },
-        [] {
-            EXPECT_EQ(browserMode.folderPath, u"notes\\a\\");
-            EXPECT_EQ(listNames(), (Lines{"n.txt"}));
-            tapTreeItem(u"Top/ROOT");
+            EXPECT_FALSE(labelEditorOpenIn(browserMode.tree.window));
+            pressKey(VK_F2);
+            runUntilIdle();
+            EXPECT_FALSE(labelEditorOpenIn(browserMode.tree.window));
+            sendEndOfLabelEdit(browserMode.tree.window, FolderBrowser::kWindowId, u"Top");
+            EXPECT_EQ(browserMode.tree.itemText(browserMode.tree.topItem()).text, u"ROOT");
+            tapTreeItem(u"ROOT/ROOT");
         },
         [] {
             EXPECT_EQ(browserMode.relativeFolder, u"\\ROOT\\");
@@ -235,6 +295,7 @@ TEST(BrowserCommands, PathsStopAtTheTopItemWhateverItsLabel)
             pressKey(VK_ESCAPE);
         },
     });
+    EXPECT_EQ(messageTexts(), Lines{});
     EXPECT_EQ(entriesBelow(program.folder() / "notes"),
               (Lines{"folder \"ROOT\"", "file \"ROOT/r.txt\"", "folder \"ROOT/새 폴더\"", "folder \"a\"",
                      "file \"a/n.txt\""}));

@@ -1,5 +1,7 @@
 #include "tests/browser/browser_fixture.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 
 #include "app/modes.h"
 #include "platform/testing.h"
+#include "platform/window_object.h"
 #include "resources/resource_ids.h"
 #include "tests/support/program_run.h"
 
@@ -155,6 +158,13 @@ bool labelEditorOpenIn(HWND control)
 {
     HWND focus = GetFocus();
     return focus != nullptr && className(focus) == u"edit" && GetParent(focus) == control;
+}
+
+std::u16string labelEditorText()
+{
+    HWND focus = GetFocus();
+    auto* editor = focus != nullptr ? qobject_cast<QLineEdit*>(platform::clientWidgetOf(focus)) : nullptr;
+    return editor != nullptr ? editor->text().toStdU16String() : u"(none)";
 }
 
 void typeLabel(const std::u16string& text)

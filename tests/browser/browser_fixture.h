@@ -41,6 +41,8 @@ void tapListItem(const std::u16string& name);
 void doubleTapListItem(const std::u16string& name);
 // Whether a label editor of the control has the focus.
 bool labelEditorOpenIn(HWND control);
+// The text in the label editor that has the focus; "(none)" without one.
+std::u16string labelEditorText();
 // Types into the open label editor and ends it with Enter.
 void typeLabel(const std::u16string& text);
 

@@ -61,7 +61,9 @@ TEST(NoteList, SelectingPreviewsAndActivatingOpensTheNoteByItsPath)
     });
 }
 
-TEST(NoteList, RenameOntoATakenNameFailsAndTheNextRenameLooksForTheEditedName)
+// A failed rename changes nothing: the current note is still the one
+// selected, and Delete and Rename act on it, never on the taken name.
+TEST(NoteList, RenameOntoATakenNameFailsAndChangesNothing)
 {
     ProgramRun program(testSettings());
     program.writeFile("notes/a.txt", "A");
@@ -75,33 +77,86 @@ TEST(NoteList, RenameOntoATakenNameFailsAndTheNextRenameLooksForTheEditedName)
         [] {
             EXPECT_EQ(messageTexts(), (Lines{"Error|Can not change file name"}));
             EXPECT_EQ(listNames(), (Lines{"a.txt", "b.pk"}));
-            EXPECT_EQ(browserMode.list.currentName, u"b.pk");
+            EXPECT_EQ(browserMode.list.currentName, u"a.txt");
             chooseCommand(IDM_BROWSER_RENAME);
             typeLabel(u"c.pk");
         },
-        [] { EXPECT_EQ(listNames(), (Lines{"a.txt", "c.pk"})); },
+        [] {
+            EXPECT_EQ(listNames(), (Lines{"b.pk", "c.pk"}));
+            EXPECT_EQ(browserMode.list.currentName, u"c.pk");
+            EXPECT_EQ(previewText(), "A");
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"b.pk");
+        },
+        [] { deleteAnswering(IDOK); },
     });
-    EXPECT_EQ(fileContent(program.folder() / "notes/a.txt"), "A");
-    EXPECT_EQ(fileContent(program.folder() / "notes/c.pk"), "B");
-    EXPECT_FALSE(fs::exists(program.folder() / "notes/b.pk"));
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"b.pk\""}));
+    EXPECT_EQ(fileContent(program.folder() / "notes/b.pk"), "B");
+    EXPECT_EQ(messageTexts(), (Lines{"Error|Can not change file name", "Error|Can not change file name",
+                                     "확인|정말 삭제하시겠습니까?\nc.pk"}));
 }
 
-TEST(NoteList, RenameToAnotherExtensionDropsTheNoteFromTheList)
+// New file, named at once with a taken name: the new note stays as it was
+// made, and Delete removes it, not the note whose name was typed.
+TEST(NoteList, NewFileGivenATakenNameThenDeleteRemovesTheNewNote)
 {
     ProgramRun program(testSettings());
-    program.writeFile("notes/a.txt", "A");
+    program.writeFile("notes/김치찌개.txt", "K");
     program.run({
-        [] { tapListItem(u"a.txt"); },
         [] {
-            chooseCommand(IDM_BROWSER_RENAME);
-            typeLabel(u"a.doc");
+            chooseCommand(IDM_BROWSER_NEW_FILE);
+            typeLabel(u"김치찌개.txt");
         },
-        [] { EXPECT_EQ(listNames(), Lines{}); },
+        [] {
+            EXPECT_EQ(listNames(), (Lines{"김치찌개.txt", "새 파일.txt"}));
+            deleteAnswering(IDOK);
+        },
     });
-    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"a.doc\""}));
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"김치찌개.txt\""}));
+    EXPECT_EQ(messageTexts(), (Lines{"Error|Can not change file name", "확인|정말 삭제하시겠습니까?\n새 파일.txt"}));
 }
 
-TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndKeepsThePreview)
+// A note keeps a note's name: without ".txt" or ".pk" it gets ".txt"; with
+// either it is used as typed. The editor opens on the whole name.
+struct RenameCase {
+    const char* name;
+    std::u16string typed;
+    std::string file;
+};
+
+class RenamedNote : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenamedNote, KeepsANotesName)
+{
+    const RenameCase& c = GetParam();
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a.txt", "A");
+    std::u16string editorText;
+    program.run({
+        [] { tapListItem(u"a.txt"); },
+        [&] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            editorText = labelEditorText();
+            typeLabel(c.typed);
+        },
+        [&] {
+            EXPECT_EQ(listNames(), Lines{c.file});
+            EXPECT_EQ(utf8(browserMode.list.currentName), c.file);
+        },
+    });
+    EXPECT_EQ(editorText, u"a.txt");
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"" + c.file + "\""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoteList, RenamedNote,
+                         ::testing::Values(RenameCase{"NoExtension", u"Meeting", "Meeting.txt"},
+                                           RenameCase{"Pk", u"b.pk", "b.pk"}, RenameCase{"Txt", u"c.txt", "c.txt"},
+                                           RenameCase{"OtherExtension", u"d.doc", "d.doc.txt"},
+                                           RenameCase{"UpperCaseTxt", u"e.TXT", "e.TXT.txt"}),
+                         [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+
+// The preview empties with its note: it never shows what is not on disk.
+TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndEmptiesThePreview)
 {
     ProgramRun program(testSettings());
     program.writeFile("notes/a.txt", "old text");
@@ -114,7 +169,8 @@ TEST(NoteList, DeleteRemovesTheCurrentNoteOnceAndKeepsThePreview)
         },
         [] {
             EXPECT_EQ(listNames(), (Lines{"b.pk"}));
-            EXPECT_EQ(previewText(), "old text");
+            EXPECT_EQ(previewText(), "");
+            EXPECT_EQ(browserMode.filePath, u"");
             deleteAnswering(IDOK);
         },
         [] { EXPECT_EQ(listNames(), (Lines{"b.pk"})); },

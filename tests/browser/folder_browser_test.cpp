@@ -244,7 +244,7 @@ TEST(FolderTree, DeletingRootEmptiesAndRemovesTheRootFolder)
         EXPECT_EQ(browserMode.tree.topItem(), nullptr);
     }});
     EXPECT_FALSE(fs::exists(program.folder() / "notes"));
-    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?"}));
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\nROOT"}));
 }
 
 // A name with a backslash cannot be reached through the program's paths, so
@@ -260,9 +260,63 @@ TEST(FolderTree, RootThatCannotBeRemovedIsReportedAndKept)
         EXPECT_EQ(utf8(selectedTreeLabel()), "ROOT");
     }});
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"stuck\\name\""}));
-    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?", "Error|Can not delete folder"}));
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\nROOT", "Error|Can not delete folder"}));
     ASSERT_EQ(shownMessageBoxes().size(), 2u);
     EXPECT_EQ(shownMessageBoxes()[1].type, MB_ICONERROR);
+}
+
+// A delete that stops part-way (a name with a backslash stays, and so do
+// the folders that hold it) says so, and the tree and the list then show
+// what is left, not what was there before.
+TEST(FolderTree, ADeleteThatStopsPartWayShowsWhatIsLeft)
+{
+    ProgramRun program(testSettings());
+    program.writeFile("notes/a/b/stuck\\name", "stays");
+    program.writeFile("notes/a/b/gone.txt", "g");
+    program.writeFile("notes/a/c/gone.txt", "g");
+    program.writeFile("notes/a/n.txt", "n");
+    Lines treeBefore;
+    Lines tree;
+    Lines list;
+    program.run({
+        [] { tapTreeItem(u"ROOT/a"); },
+        [&] {
+            treeBefore = treeLines();
+            browserMode.tree.focus();
+            deleteAnswering(IDOK);
+            tree = treeLines();
+            list = listNames();
+        },
+    });
+    EXPECT_EQ(treeBefore, (Lines{"folder \"ROOT\"", "  folder \"a\" selected", "    folder \"b\"", "    folder \"c\""}));
+    EXPECT_EQ(tree, (Lines{"folder \"ROOT\"", "  folder \"a\" selected", "    folder \"b\""}));
+    EXPECT_EQ(list, Lines{});
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+              (Lines{"folder \"a\"", "folder \"a/b\"", "file \"a/b/stuck\\name\""}));
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\na", "Error|Can not delete folder"}));
+}
+
+// In the tree too a note keeps a note's name, and a folder is named as typed.
+TEST(FolderTree, ARenamedNoteGetsTxtAndAFolderIsNamedAsTyped)
+{
+    ProgramRun program(browserSettings("TreeOnly"));
+    program.writeFile("notes/a.txt", "A");
+    program.writeFile("notes/f/b.pk", "B");
+    program.run({
+        [] { tapTreeItem(u"ROOT/a.txt"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"Meeting");
+        },
+        [] { tapTreeItem(u"ROOT/f"); },
+        [] {
+            chooseCommand(IDM_BROWSER_RENAME);
+            typeLabel(u"folder.doc");
+        },
+    });
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"),
+              (Lines{"file \"Meeting.txt\"", "folder \"folder.doc\"", "file \"folder.doc/b.pk\""}));
+    EXPECT_EQ(messageTexts(), Lines{});
 }
 
 TEST(FolderTree, RenamingMovesTheFolderAndTheListFollows)

@@ -832,7 +832,7 @@ TEST(HostileLinks, DeletingRemovesTheLinksNotWhatTheyLeadTo)
     const Listing expected = withoutTree(withoutTree(before, "loop"), "up.txt");
     EXPECT_TRUE(sameListing(withoutLine(listingOf(root), "."), withoutLine(expected, ".")));
     EXPECT_TRUE(sameListing(withoutTree(listingOf(program.folder()), "notes"), withoutTree(parentBefore, "notes")));
-    EXPECT_EQ(messageTexts(), (Lines(2, "확인|정말 삭제하시겠습니까?")));
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\nloop", "확인|정말 삭제하시겠습니까?\nup.txt"}));
 }
 
 // Deleting "ROOT" empties and removes the root folder: its links to itself
@@ -850,7 +850,7 @@ TEST(HostileLinks, DeletingRootStopsAtTheLinks)
     EXPECT_FALSE(fs::exists(fs::symlink_status(program.folder() / "notes")));
     const Listing expected = withoutTree(parentBefore, "notes");
     EXPECT_TRUE(sameListing(withoutLine(listingOf(program.folder()), "."), withoutLine(expected, ".")));
-    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?"}));
+    EXPECT_EQ(messageTexts(), (Lines{"확인|정말 삭제하시겠습니까?\nROOT"}));
 }
 
 // ---- Names that are not UTF-8, in-process ---------------------------------

@@ -129,10 +129,30 @@ Notification describe(const NMHDR& header)
     return n;
 }
 
+// The items the tree asked about before it opened a label editor, kept
+// apart from the other notifications, and whether the parent keeps the
+// editors closed.
+std::vector<HTREEITEM>& editRequests()
+{
+    static std::vector<HTREEITEM> requested;
+    return requested;
+}
+
+bool& refuseEdits()
+{
+    static bool refuse = false;
+    return refuse;
+}
+
 LRESULT recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (message == WM_NOTIFY && header->code == TVN_BEGINLABELEDITW) {
+        editRequests().push_back(reinterpret_cast<const NMTVDISPINFOW*>(header)->item.hItem);
+        return refuseEdits() ? TRUE : FALSE;
+    }
     if (message == WM_NOTIFY)
-        notifications().push_back(describe(*reinterpret_cast<const NMHDR*>(lParam)));
+        notifications().push_back(describe(*header));
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -160,6 +180,8 @@ protected:
         DestroyWindow(parent_);
         platform::testing::runUntilIdle();
         notifications().clear();
+        editRequests().clear();
+        refuseEdits() = false;
     }
 
     // Runs the loop and forgets what was reported until now.
@@ -469,6 +491,23 @@ TEST_F(TreeLabelEditTest, EnterReportsTheTypedTextAndLeavesTheLabel)
     EXPECT_EQ(labelOf(tree_, a_), u"a");
     EXPECT_FALSE(IsWindow(editor));
     EXPECT_EQ(GetFocus(), tree_);
+}
+
+// Before an editor opens, by the user's key or the program's message, the
+// parent is asked (TVN_BEGINLABELEDITW) and may keep it closed.
+TEST_F(TreeLabelEditTest, TheParentIsAskedFirstAndMayKeepTheEditorClosed)
+{
+    refuseEdits() = true;
+    openWithF2();
+    EXPECT_EQ(GetFocus(), tree_);
+    EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(root_)), 0);
+    EXPECT_EQ(GetFocus(), tree_);
+    EXPECT_EQ(editRequests(), (std::vector<HTREEITEM>{a_, root_}));
+    refuseEdits() = false;
+    const auto editor = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(b_)));
+    EXPECT_TRUE(isEditorOf(editor, tree_));
+    EXPECT_EQ(editRequests().back(), b_);
+    EXPECT_TRUE(notifications().empty());
 }
 
 TEST_F(TreeLabelEditTest, EscapeReportsNoText)
