@@ -1,7 +1,11 @@
 // Finding and loading resources: a module's tables are used where they lie,
 // its pictures are decoded from their PNG bytes when they are loaded.
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <map>
@@ -84,6 +88,34 @@ const ACCEL* acceleratorFor(const ACCEL* table, WORD virtualKey)
     }
 }
 
+// The Qt key of an accelerator's virtual key: letters, digits and Delete.
+int qtKeyOf(WORD virtualKey)
+{
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    return virtualKey == VK_DELETE ? Qt::Key_Delete : 0;
+}
+
+// A key that the focused text field edits with (Delete, Ctrl+A, Ctrl+Z, a
+// letter) stays the field's, as a Qt shortcut gives way to such a field:
+// the field is asked in the same way.
+bool focusedTextFieldTakes(WORD virtualKey)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const int key = qtKeyOf(virtualKey);
+    if (key == 0 || (qobject_cast<QLineEdit*>(focus) == nullptr && qobject_cast<QPlainTextEdit*>(focus) == nullptr))
+        return false;
+    Qt::KeyboardModifiers modifiers;
+    if (isDown(VK_CONTROL))
+        modifiers |= Qt::ControlModifier;
+    if (isDown(VK_SHIFT))
+        modifiers |= Qt::ShiftModifier;
+    QKeyEvent query(QEvent::ShortcutOverride, key, modifiers);
+    query.ignore();
+    QApplication::sendEvent(focus, &query);
+    return query.isAccepted();
+}
+
 // The picture that stands for the icon where only one is shown: the largest
 // 32-bit image, whose edges are smooth, or else the largest of any depth.
 const QImage& shownImage(const std::vector<QImage>& images, const IconGroupTemplate& group)
@@ -164,7 +196,7 @@ int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message)
     if (window == nullptr || table == nullptr || message == nullptr || message->message != WM_KEYDOWN)
         return 0;
     const ACCEL* entry = acceleratorFor(reinterpret_cast<const ACCEL*>(table), static_cast<WORD>(message->wParam));
-    if (entry == nullptr)
+    if (entry == nullptr || focusedTextFieldTakes(entry->key))
         return 0;
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(entry->cmd, 1), 0);
     return 1;

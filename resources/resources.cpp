@@ -86,9 +86,21 @@ const MenuItemTemplate editorMenu[] = {
 };
 
 constexpr BYTE kControlKey = FVIRTKEY | FCONTROL | FNOINVERT;
+constexpr BYTE kControlShiftKey = kControlKey | FSHIFT;
+constexpr BYTE kPlainKey = FVIRTKEY | FNOINVERT;
 
+// Each mode takes the commands of its own keys while it is shown: Ctrl+S,
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z the editor, Ctrl+N, Ctrl+Shift+N and
+// Delete the browser.
 const ACCEL accelerators[] = {
     {kControlKey, 'A', IDM_ABOUT_KEY},
+    {kControlKey, 'S', IDM_EDITOR_SAVE},
+    {kControlKey, 'Z', IDM_EDITOR_UNDO},
+    {kControlKey, 'Y', IDM_EDITOR_REDO},
+    {kControlShiftKey, 'Z', IDM_EDITOR_REDO},
+    {kControlKey, 'N', IDM_BROWSER_NEW_FILE},
+    {kControlShiftKey, 'N', IDM_BROWSER_NEW_FOLDER},
+    {kPlainKey, VK_DELETE, IDM_BROWSER_DELETE},
     {kControlKey | ACCEL_LAST, 'Q', IDM_EXIT},
 };
 
