@@ -485,19 +485,28 @@ TEST_F(EditControlTest, ControlAStillSelectsAllTheText)
 // every one of them still undoes correctly.
 TEST_F(EditControlTest, TheHistoryKeepsTheNewestStepsWithinItsBound)
 {
-    SetWindowTextW(edit_, u"");
     const int edits = 10000;
+    const int kept = 1000;
+    const std::size_t width = 100;
+    std::u16string expected(width, u'.');
+    SetWindowTextW(edit_, expected.c_str());
+    std::u16string afterOldestKept;
     for (int i = 0; i < edits; ++i) {
-        select(i, i);
-        SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(i % 2 == 0 ? u"x" : u"y"));
+        if (i == edits - kept)
+            afterOldestKept = expected;
+        const std::size_t at = static_cast<std::size_t>(i) % width;
+        const char16_t letter[] = {static_cast<char16_t>(u'a' + (static_cast<std::size_t>(i) / width) % 26), 0};
+        expected[at] = letter[0];
+        select(static_cast<int>(at), static_cast<int>(at) + 1);
+        SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(letter));
     }
-    const std::u16string full = text();
+    ASSERT_EQ(text(), expected);
     int undone = 0;
     while (SendMessageW(edit_, EM_UNDO, 0, 0))
         ++undone;
-    EXPECT_EQ(undone, 1000);
-    EXPECT_EQ(text(), full.substr(0, edits - 1000));
-    for (int i = 0; i < undone; ++i)
-        SendMessageW(edit_, EM_REDO, 0, 0);
-    EXPECT_EQ(text(), full);
+    EXPECT_EQ(undone, kept);
+    EXPECT_EQ(text(), afterOldestKept);
+    while (SendMessageW(edit_, EM_REDO, 0, 0)) {
+    }
+    EXPECT_EQ(text(), expected);
 }
