@@ -2,6 +2,7 @@
 // Each changes the edit text through the control, as one step that Undo
 // takes back, and marks the note dirty.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
