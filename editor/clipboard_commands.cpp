@@ -134,23 +134,19 @@ void ModeEditor::pasteClipboard()
     placeCaret(editWindow, selected.start + pasted->size());
 }
 
+// Through the control, so that the replacement is one step that Undo takes
+// back; the caret goes after the new text.
 bool ModeEditor::replaceSelection(LPCWSTR text)
 {
     const Selection selected = selectionOf(editWindow);
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(editWindow));
-    const std::u16string_view inserted = text;
+    const std::size_t inserted = std::u16string_view(text).size();
     const std::size_t end = std::min(selected.end, length);
     const std::size_t start = std::min(selected.start, end);
     const std::size_t kept = length - (end - start);
     const auto limit = static_cast<std::size_t>(kEditLimit);
-    if (length > limit || kept + inserted.size() > limit)
+    if (length > limit || kept + inserted > limit)
         return false;
-
-    const EditText old = readEditText(editWindow);
-    const auto spliced = std::make_unique<WCHAR[]>(kEditBufferLength);
-    WCHAR* next = std::copy_n(old.characters.get(), start, spliced.get());
-    next = std::copy(inserted.begin(), inserted.end(), next);
-    std::copy(old.characters.get() + end, old.characters.get() + length, next);
-    SetWindowTextW(editWindow, spliced.get());
+    SendMessageW(editWindow, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
     return true;
 }

@@ -42,17 +42,9 @@ LRESULT onEditorPaint(HWND window, ModeEditor* editor)
 bool isInertCommand(WORD command)
 {
     switch (command) {
-    case IDM_EDITOR_UNDO:
-    case IDM_EDITOR_DELETE:
     case IDM_EDITOR_FIND:
     case IDM_EDITOR_FIND_NEXT:
     case IDM_EDITOR_FIND_PREV:
-    case IDM_EDITOR_MACRO_1:
-    case IDM_EDITOR_MACRO_2:
-    case IDM_EDITOR_MACRO_3:
-    case IDM_EDITOR_MACRO_4:
-    case IDM_EDITOR_MACRO_5:
-    case IDM_EDITOR_SAVE_MACRO:
     case kEditorWindowId:
     case kRetiredCommand:
         return true;
@@ -93,6 +85,7 @@ void ModeEditor::create(HINSTANCE instance, HWND mainWindowHandle, Settings* set
     SendMessageW(editWindow, EM_LIMITTEXT, kEditLimit, 0);
     viewer.create(instance, window, settings, viewerRect.left, viewerRect.top, viewerRect.right, viewerRect.bottom);
     viewer.owner = this;
+    macros.load();
 }
 
 // Becoming the current mode puts up the editor's bar in place of the one
@@ -132,6 +125,15 @@ LRESULT ModeEditor::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_EDITOR_CUT: cutSelection(); return 0;
     case IDM_EDITOR_PASTE: pasteClipboard(); return 0;
     case IDM_EDITOR_EXIT: onExit(); return 0;
+    case IDM_EDITOR_UNDO: undoEdit(); return 0;
+    case IDM_EDITOR_REDO: redoEdit(); return 0;
+    case IDM_EDITOR_DELETE: deleteSelection(); return 0;
+    case IDM_EDITOR_MACRO_1:
+    case IDM_EDITOR_MACRO_2:
+    case IDM_EDITOR_MACRO_3:
+    case IDM_EDITOR_MACRO_4:
+    case IDM_EDITOR_MACRO_5: insertMacro(command - IDM_EDITOR_MACRO_1 + 1); return 0;
+    case IDM_EDITOR_SAVE_MACRO: saveMacro(); return 0;
     default: return isInertCommand(command) ? 0 : -1;
     }
 }

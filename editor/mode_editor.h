@@ -8,6 +8,7 @@
 
 #include "app/mode.h"
 #include "app/note_limits.h"
+#include "editor/macros.h"
 #include "viewer/memo_viewer.h"
 
 class Settings;
@@ -61,6 +62,13 @@ public:
     // False, changing nothing, when the result would not fit the editor.
     bool replaceSelection(LPCWSTR text);
 
+    // Undo and Redo of the edit text, Delete of the selection, the macros.
+    void undoEdit();
+    void redoEdit();
+    void deleteSelection();
+    void insertMacro(int number);
+    void saveMacro();
+
     HWND editWindow = nullptr;
     HWND mainWindow = nullptr;
     Settings* settings = nullptr;
@@ -74,6 +82,8 @@ public:
     NoteKind noteKind = NoteKind::Editable;
     // The user has agreed to end the program.
     bool quitAgreed = false;
+    MacroStore macros;
+
 private:
     struct Margins {
         int left;
@@ -91,6 +101,8 @@ private:
     // when the caller may go on (saved, or declined), false to stay.
     bool mayLeaveNote();
     void onExit();
+    // The rendered view, while it shows, takes the edit text again.
+    void renderEdits();
 };
 
 LRESULT editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

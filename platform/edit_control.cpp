@@ -5,11 +5,24 @@
 // break as those two characters; the helpers below translate between the
 // two countings. User edits (keys, the input method, pastes and drops) are
 // reported to the parent as EN_CHANGE through the loop; text the program
-// sets with WM_SETTEXT raises no report.
+// sets with WM_SETTEXT or EM_REPLACESEL, and its EM_UNDO and EM_REDO, raise
+// no report.
+//
+// Undo has many levels here: the control keeps a history of the changes
+// made since its text was last set (WM_SETTEXT empties it), bounded as
+// EditHistory says. A run of typed characters is one step; every other
+// change (Delete, Backspace, a cut, a paste, one EM_REPLACESEL) is one step
+// of its own. EM_UNDO takes back the newest step and EM_REDO (the rich edit
+// control's message) does it again; any new change forgets what could be
+// redone. EM_CANUNDO and EM_CANREDO tell whether there is a step to take;
+// EM_EMPTYUNDOBUFFER forgets them all. EM_REPLACESEL with wParam FALSE makes
+// a change that cannot be undone, and so empties the history too. The user
+// undoes with Ctrl+Z and redoes with Ctrl+Y or Ctrl+Shift+Z.
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -18,9 +31,11 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/commctrl.h"
+#include "platform/edit_history.h"
 #include "platform/window_object.h"
 
 namespace {
@@ -99,17 +114,50 @@ LONG positionArgument(UINT_PTR value)
     return static_cast<LONG>(static_cast<DWORD>(value));
 }
 
-// The widget reports the user's edits and refuses what the user would type,
-// paste or commit beyond the limit, whole. Shift+Return makes a line break
-// like Return, so that the document holds no line separators inside a block.
+bool isUndoKey(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Z && event.modifiers() == Qt::ControlModifier;
+}
+
+bool isRedoKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return (event.key() == Qt::Key_Y && modifiers == Qt::ControlModifier) ||
+           (event.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+// The change between two texts. The caret stands after what the change
+// put in, so that of equal characters beside it (a letter typed next to the
+// same letter) the change is the one the user made.
+EditStep stepBetween(const QString& before, const QString& after, int caret)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype suffix = 0;
+    while (suffix < shorter && suffix < after.size() - caret &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    qsizetype prefix = 0;
+    while (prefix < shorter - suffix && before[prefix] == after[prefix])
+        ++prefix;
+    return {static_cast<int>(prefix), before.mid(prefix, before.size() - prefix - suffix),
+            after.mid(prefix, after.size() - prefix - suffix)};
+}
+
+// The widget reports the user's edits, keeps the undo history, and refuses
+// what the user would type, paste or commit beyond the limit, whole.
+// Shift+Return makes a line break like Return, so that the document holds
+// no line separators inside a block. The document's own undo is off: the
+// history here replaces it, with a bound on what it keeps.
 class EditWidget : public QPlainTextEdit {
 public:
     explicit EditWidget(std::function<void()> onUserEdit) : onUserEdit_(std::move(onUserEdit))
     {
+        document()->setUndoRedoEnabled(false);
         QObject::connect(this, &QPlainTextEdit::textChanged, [this] {
             if (!quiet_)
                 onUserEdit_();
         });
+        QObject::connect(document(), &QTextDocument::contentsChange, [this] { recordChange(); });
     }
 
     void setLimit(int limit) { limit_ = limit; }
@@ -118,15 +166,78 @@ public:
     {
         const QScopedValueRollback quiet(quiet_, true);
         setPlainText(text);
+        forgetHistory();
+    }
+
+    void replaceSelectionQuietly(const QString& text, bool canUndo)
+    {
+        const QScopedValueRollback quiet(quiet_, true);
+        history_.endRun();
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        history_.endRun();
+        if (!canUndo)
+            history_.clear();
+    }
+
+    void forgetHistory()
+    {
+        history_.clear();
+        shadow_ = document()->toRawText();
+    }
+
+    void endTypingRun() { history_.endRun(); }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+
+    // The user's undo and redo report a change; the program's do not.
+    bool undo(bool report)
+    {
+        const std::optional<EditStep> step = history_.takeUndo();
+        if (step)
+            replay(step->position, static_cast<int>(step->inserted.size()), step->removed, report);
+        return step.has_value();
+    }
+
+    bool redo(bool report)
+    {
+        const std::optional<EditStep> step = history_.takeRedo();
+        if (step)
+            replay(step->position, static_cast<int>(step->removed.size()), step->inserted, report);
+        return step.has_value();
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isUndoKey(*key) || isRedoKey(*key)) {
+                key->accept();
+                return true;
+            }
+        }
+        return QPlainTextEdit::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!fits(insertedLength(typedText(*event)))) {
+        if (isUndoKey(*event) || isRedoKey(*event)) {
+            isUndoKey(*event) ? undo(true) : redo(true);
             event->accept();
             return;
         }
+        const QString typed = typedText(*event);
+        if (!fits(insertedLength(typed))) {
+            event->accept();
+            return;
+        }
+        if (typed.isEmpty())
+            history_.endRun();
+        const QScopedValueRollback typing(typing_, !typed.isEmpty());
         if (isReturn(*event) && event->modifiers().testFlag(Qt::ShiftModifier)) {
             QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
                             event->isAutoRepeat(), static_cast<ushort>(event->count()));
@@ -137,10 +248,17 @@ protected:
         QPlainTextEdit::keyPressEvent(event);
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        history_.endRun();
+        QPlainTextEdit::mousePressEvent(event);
+    }
+
     // The text being composed is not yet the control's: only a commit edits.
     void inputMethodEvent(QInputMethodEvent* event) override
     {
         const bool composing = event->commitString().isEmpty() && event->replacementLength() == 0;
+        const QScopedValueRollback typing(typing_, !composing);
         if (composing) {
             const QScopedValueRollback quiet(quiet_, true);
             QPlainTextEdit::inputMethodEvent(event);
@@ -187,8 +305,41 @@ private:
         return static_cast<long long>(programLengthOf(text)) - selected + inserted <= limit_;
     }
 
+    // Pre-edit text is shown in the layout, not in the document, so only
+    // real changes arrive here; a change of formatting alone is no step.
+    void recordChange()
+    {
+        const QString now = document()->toRawText();
+        if (!replaying_) {
+            EditStep step = stepBetween(shadow_, now, textCursor().position());
+            if (!step.removed.isEmpty() || !step.inserted.isEmpty())
+                history_.record(std::move(step), typing_);
+        }
+        shadow_ = now;
+    }
+
+    // Replaces `length` characters at `position` with `text`; the caret
+    // goes after it.
+    void replay(int position, int length, const QString& text, bool report)
+    {
+        const QScopedValueRollback replaying(replaying_, true);
+        const QScopedValueRollback quiet(quiet_, !report);
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.beginEditBlock();
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+
     std::function<void()> onUserEdit_;
+    EditHistory history_;
+    QString shadow_;  // the document's text as the history last saw it
     bool quiet_ = false;
+    bool typing_ = false;
+    bool replaying_ = false;
     int limit_ = kNoLimit;
 };
 
@@ -216,6 +367,12 @@ public:
         case EM_GETSEL: return selection(reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
         case EM_SETSEL: return select(positionArgument(wParam), positionArgument(lParam));
         case EM_LIMITTEXT: return limitText(wParam);
+        case EM_REPLACESEL: return replaceSelection(reinterpret_cast<LPCWSTR>(lParam), wParam != FALSE);
+        case EM_UNDO: return widget_.undo(false);
+        case EM_REDO: return widget_.redo(false);
+        case EM_CANUNDO: return widget_.canUndo();
+        case EM_CANREDO: return widget_.canRedo();
+        case EM_EMPTYUNDOBUFFER: widget_.forgetHistory(); return 0;
         default: return DefWindowProcW(window, message, wParam, lParam);
         }
     }
@@ -279,6 +436,13 @@ private:
                                QTextCursor::KeepAnchor);
         }
         widget_.setTextCursor(cursor);
+        widget_.endTypingRun();
+        return 0;
+    }
+
+    LRESULT replaceSelection(LPCWSTR text, bool canUndo)
+    {
+        widget_.replaceSelectionQuietly(documentFormOf(text ? text : u""), canUndo);
         return 0;
     }
 

@@ -1,7 +1,11 @@
 // Finding and loading resources: a module's tables are used where they lie,
 // its pictures are decoded from their PNG bytes when they are loaded.
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <map>
@@ -85,6 +89,34 @@ const ACCEL* acceleratorFor(const ACCEL* table, WORD virtualKey)
     }
 }
 
+// The Qt key of an accelerator's virtual key: letters, digits and Delete.
+int qtKeyOf(WORD virtualKey)
+{
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    return virtualKey == VK_DELETE ? Qt::Key_Delete : 0;
+}
+
+// A key that the focused text field edits with (Delete, Ctrl+A, Ctrl+Z, a
+// letter) stays the field's, as a Qt shortcut gives way to such a field:
+// the field is asked in the same way.
+bool focusedTextFieldTakes(WORD virtualKey)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const int key = qtKeyOf(virtualKey);
+    if (key == 0 || (qobject_cast<QLineEdit*>(focus) == nullptr && qobject_cast<QPlainTextEdit*>(focus) == nullptr))
+        return false;
+    Qt::KeyboardModifiers modifiers;
+    if (isDown(VK_CONTROL))
+        modifiers |= Qt::ControlModifier;
+    if (isDown(VK_SHIFT))
+        modifiers |= Qt::ShiftModifier;
+    QKeyEvent query(QEvent::ShortcutOverride, key, modifiers);
+    query.ignore();
+    QApplication::sendEvent(focus, &query);
+    return query.isAccepted();
+}
+
 // The picture that stands for the icon where only one is shown: the largest
 // 32-bit image, whose edges are smooth, or else the largest of any depth.
 const QImage& shownImage(const std::vector<QImage>& images, const IconGroupTemplate& group)
@@ -162,20 +194,6 @@ HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name)
 
 namespace {
 
-// The keys with Ctrl that the edit control edits with (select all, copy,
-// cut, paste, undo, redo): in it they stay its own, ahead of any table.
-bool isEditingKeyOf(HWND window, WORD virtualKey)
-{
-    if (!IsWindow(window) || window->windowClass == nullptr || !window->windowClass->builtIn)
-        return false;
-    std::u16string name = window->windowClass->name;
-    for (char16_t& c : name)
-        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    if (name != u"edit")
-        return false;
-    return std::u16string_view(u"ACVXYZ").find(static_cast<char16_t>(virtualKey)) != std::u16string_view::npos;
-}
-
 // The window an accelerator's command goes to: the top-level window of the
 // one named, so a key that reaches a pane (or a control in it) is the main
 // window's, as Windows translates the keys of every window of the thread.
@@ -192,9 +210,8 @@ int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message)
 {
     if (window == nullptr || table == nullptr || message == nullptr || message->message != WM_KEYDOWN)
         return 0;
-    const WORD virtualKey = static_cast<WORD>(message->wParam);
-    const ACCEL* entry = acceleratorFor(reinterpret_cast<const ACCEL*>(table), virtualKey);
-    if (entry == nullptr || isEditingKeyOf(message->hwnd, virtualKey))
+    const ACCEL* entry = acceleratorFor(reinterpret_cast<const ACCEL*>(table), static_cast<WORD>(message->wParam));
+    if (entry == nullptr || focusedTextFieldTakes(entry->key))
         return 0;
     SendMessageW(commandTargetFor(window), WM_COMMAND, MAKEWPARAM(entry->cmd, 1), 0);
     return 1;

@@ -22,6 +22,8 @@ constexpr WORD IDD_ABOUT_WIDE = 106;
 constexpr WORD IDC_ABOUT_ICON = 201;
 constexpr WORD IDC_ABOUT_VERSION = 202;
 constexpr WORD IDC_ABOUT_COPYRIGHT = 203;
+constexpr WORD IDD_SAVE_MACRO = 107;
+constexpr WORD IDC_MACRO_LIST = 204;
 
 // Pictures.
 constexpr WORD IDI_PAGELARK = 101;
@@ -70,6 +72,8 @@ constexpr WORD IDM_EDITOR_FIND = 32824;
 constexpr WORD IDM_EDITOR_FIND_NEXT = 32825;
 constexpr WORD IDM_EDITOR_FIND_PREV = 32826;
 constexpr WORD IDM_EDITOR_EXIT = 32841;
+// Redo has a key (Ctrl+Y, Ctrl+Shift+Z) and no menu item.
+constexpr WORD IDM_EDITOR_REDO = 32848;
 
 // All of the above, in language block 1042. The instance handle given to
 // WinMain stands for this module.

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "platform/commctrl.h"
 #include "platform/window.h"
 
 extern const unsigned char embedded_icon101_16x16_4bpp[];
@@ -86,9 +87,21 @@ const MenuItemTemplate editorMenu[] = {
 };
 
 constexpr BYTE kControlKey = FVIRTKEY | FCONTROL | FNOINVERT;
+constexpr BYTE kControlShiftKey = kControlKey | FSHIFT;
+constexpr BYTE kPlainKey = FVIRTKEY | FNOINVERT;
 
+// Each mode takes the commands of its own keys while it is shown: Ctrl+S,
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z the editor, Ctrl+N, Ctrl+Shift+N and
+// Delete the browser.
 const ACCEL accelerators[] = {
     {kControlKey, 'A', IDM_ABOUT_KEY},
+    {kControlKey, 'S', IDM_EDITOR_SAVE},
+    {kControlKey, 'Z', IDM_EDITOR_UNDO},
+    {kControlKey, 'Y', IDM_EDITOR_REDO},
+    {kControlShiftKey, 'Z', IDM_EDITOR_REDO},
+    {kControlKey, 'N', IDM_BROWSER_NEW_FILE},
+    {kControlShiftKey, 'N', IDM_BROWSER_NEW_FOLDER},
+    {kPlainKey, VK_DELETE, IDM_BROWSER_DELETE},
     {kControlKey | ACCEL_LAST, 'Q', IDM_EXIT},
 };
 
@@ -128,6 +141,20 @@ const DialogItemTemplate aboutWideItems[] = {
 const DLGTEMPLATE aboutWideDialog = {
     kAboutWideStyle, WS_EX_CAPTIONOKBTN, 0, 0, 210, 129, kAboutCaption, kAboutPointSize, kAboutFont,
     aboutWideItems, static_cast<WORD>(std::size(aboutWideItems)),
+};
+
+// The Save macro dialog: the five macros in a list, OK in the caption.
+constexpr DWORD kSaveMacroStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
+constexpr DWORD kMacroListStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+
+const DialogItemTemplate saveMacroItems[] = {
+    {kMacroListStyle, 0, 6, 6, 144, 90, IDC_MACRO_LIST, WC_LISTVIEWW, u"", 0},
+};
+
+const DLGTEMPLATE saveMacroDialog = {
+    kSaveMacroStyle, WS_EX_CAPTIONOKBTN, 0, 0, 156, 129, u"Save macro", kAboutPointSize, kAboutFont,
+    saveMacroItems, static_cast<WORD>(std::size(saveMacroItems)),
 };
 
 const char16_t titleText[] = u"Pagelark";
@@ -186,6 +213,7 @@ const ResourceEntry entries[] = {
     resource(RT_ACCELERATOR, IDR_ACCELERATORS, accelerators, sizeof(accelerators)),
     resource(RT_DIALOG, IDD_ABOUT, &aboutDialog, sizeof(aboutDialog)),
     resource(RT_DIALOG, IDD_ABOUT_WIDE, &aboutWideDialog, sizeof(aboutWideDialog)),
+    resource(RT_DIALOG, IDD_SAVE_MACRO, &saveMacroDialog, sizeof(saveMacroDialog)),
     stringResource(IDS_TITLE, titleText),
     stringResource(IDS_CLASS, classText),
     stringResource(IDS_OK_KEY, okKeyText),

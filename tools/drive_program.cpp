@@ -249,6 +249,14 @@ std::string printEdit()
     return "edit " + quotedText(text) + "\n";
 }
 
+std::string printMacros()
+{
+    std::string out;
+    for (int number = 1; number <= MacroStore::kCount; ++number)
+        out += "macro " + std::to_string(number) + " " + quotedText(editorMode.macros.text(number)) + "\n";
+    return out;
+}
+
 std::string printClipboard()
 {
     if (!OpenClipboard(nullptr))
@@ -451,6 +459,14 @@ std::string selectItem(const std::string& control, const std::u16string& path, b
     return {};
 }
 
+std::string selectEditText(std::optional<int> start, std::optional<int> end)
+{
+    if (!start || !end)
+        return "select edit START END";
+    SendMessageW(editorMode.editWindow, EM_SETSEL, static_cast<WPARAM>(*start), static_cast<LPARAM>(*end));
+    return {};
+}
+
 std::string putOnClipboard(const std::u16string& text)
 {
     if (!OpenClipboard(nullptr))
@@ -487,6 +503,8 @@ std::string printState(const std::string& what, const std::u16string& argument, 
         *out = std::string("dirty ") + (editorMode.dirty ? "true" : "false") + "\n";
     else if (what == "clipboard")
         *out = printClipboard();
+    else if (what == "macros")
+        *out = printMacros();
     else if (what == "tree")
         *out = printTree();
     else if (what == "list")

@@ -270,7 +270,12 @@ private:
 
     std::string note(const Step& step) { return setShownViewerText(step.text(1)); }
     std::string open(const Step& step) { return openNote(step.text(1)); }
-    std::string select(const Step& step) { return selectItem(step.word(1), step.text(2), false); }
+    std::string select(const Step& step)
+    {
+        if (step.word(1) == "edit")
+            return selectEditText(step.number(2), step.number(3));
+        return selectItem(step.word(1), step.text(2), false);
+    }
     std::string activate(const Step& step) { return selectItem(step.word(1), step.text(2), true); }
     std::string clipboard(const Step& step) { return putOnClipboard(step.text(1)); }
 

@@ -358,3 +358,155 @@ TEST_F(EditControlTest, ChangeReportOfADestroyedControlIsDropped)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- undo
+
+namespace {
+
+void pressWithModifiers(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    platform::testing::runUntilIdle();
+}
+
+}  // namespace
+
+TEST_F(EditControlTest, UndoAndRedoWalkTheUsersEditsStepByStep)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::u16string text;
+    };
+    const auto undoKey = [] { pressWithModifiers(Qt::Key_Z, Qt::ControlModifier); };
+    const auto redoKey = [] { pressWithModifiers(Qt::Key_Y, Qt::ControlModifier); };
+    const auto redoShiftKey = [] { pressWithModifiers(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+    const auto undoMessage = [&] { SendMessageW(edit_, EM_UNDO, 0, 0); };
+    const auto redoMessage = [&] { SendMessageW(edit_, EM_REDO, 0, 0); };
+    const Step steps[] = {
+        {"a loaded note", [&] { SetWindowTextW(edit_, u"note"); select(4, 4); }, u"note"},
+        {"nothing to undo yet", undoKey, u"note"},
+        {"typing a run", [&] { type(u" one"); }, u"note one"},
+        {"a line break begins a new run", [&] { type(u"\n"); type(u"two"); }, u"note one\r\ntwo"},
+        {"undo takes the second line and its break", undoKey, u"note one"},
+        {"undo takes the whole first run", undoKey, u"note"},
+        {"undo at the loaded text does nothing", undoMessage, u"note"},
+        {"redo by Ctrl+Y", redoKey, u"note one"},
+        {"redo by Ctrl+Shift+Z", redoShiftKey, u"note one\r\ntwo"},
+        {"nothing left to redo", redoMessage, u"note one\r\ntwo"},
+        {"backspace is a step", [&] { press(VK_BACK); }, u"note one\r\ntw"},
+        {"a moved caret ends the run", [&] { select(0, 0); type(u"my "); }, u"my note one\r\ntw"},
+        {"delete is a step", [&] { press(VK_DELETE); }, u"my ote one\r\ntw"},
+        {"undo the delete", undoMessage, u"my note one\r\ntw"},
+        {"undo the typing at the start", undoMessage, u"note one\r\ntw"},
+        {"a new edit forgets what could be redone", [&] { select(4, 8); type(u"!"); }, u"note!\r\ntw"},
+        {"redo has nothing", redoKey, u"note!\r\ntw"},
+        {"undo typing over a selection gives the selection back", undoKey, u"note one\r\ntw"},
+        {"undo the backspace", undoKey, u"note one\r\ntwo"},
+        {"a paste is a step", [&] { select(0, 4); paste(QStringLiteral("한글\n메모")); }, u"한글\r\n메모 one\r\ntwo"},
+        {"undo the paste", undoKey, u"note one\r\ntwo"},
+        {"Ctrl+X cuts as a step", [&] { select(5, 8); press('X', true); }, u"note \r\ntwo"},
+        {"undo the cut", undoKey, u"note one\r\ntwo"},
+        {"Korean commits run like typing", [&] { select(4, 4); commit(QStringLiteral("한")); commit(QStringLiteral("글")); }, u"note한글 one\r\ntwo"},
+        {"undo them at once", undoKey, u"note one\r\ntwo"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(text(), step.text) << step.what;
+    }
+}
+
+TEST_F(EditControlTest, SettingTheTextStartsANewHistory)
+{
+    SetWindowTextW(edit_, u"first note");
+    select(10, 10);
+    type(u" edited");
+    EXPECT_EQ(SendMessageW(edit_, EM_CANUNDO, 0, 0), TRUE);
+    SetWindowTextW(edit_, u"second note");
+    EXPECT_EQ(SendMessageW(edit_, EM_CANUNDO, 0, 0), FALSE);
+    EXPECT_EQ(SendMessageW(edit_, EM_UNDO, 0, 0), FALSE);
+    EXPECT_EQ(text(), u"second note");
+
+    select(0, 0);
+    type(u"x");
+    SendMessageW(edit_, EM_EMPTYUNDOBUFFER, 0, 0);
+    EXPECT_EQ(SendMessageW(edit_, EM_CANUNDO, 0, 0), FALSE);
+    EXPECT_EQ(SendMessageW(edit_, EM_UNDO, 0, 0), FALSE);
+    EXPECT_EQ(text(), u"xsecond note");
+}
+
+TEST_F(EditControlTest, ReplacingTheSelectionIsOneQuietStep)
+{
+    SetWindowTextW(edit_, u"keep this");
+    select(5, 9);
+    receivedCommands().clear();
+    SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"that\r\n둘째"));
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(text(), u"keep that\r\n둘째");
+    EXPECT_EQ(selection(), (std::pair<WORD, WORD>(13, 13))) << "the caret goes after the new text";
+    EXPECT_EQ(SendMessageW(edit_, EM_CANREDO, 0, 0), FALSE);
+
+    EXPECT_EQ(SendMessageW(edit_, EM_UNDO, 0, 0), TRUE);
+    EXPECT_EQ(text(), u"keep this");
+    EXPECT_EQ(SendMessageW(edit_, EM_CANREDO, 0, 0), TRUE);
+    EXPECT_EQ(SendMessageW(edit_, EM_REDO, 0, 0), TRUE);
+    EXPECT_EQ(text(), u"keep that\r\n둘째");
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(receivedCommands().empty()) << "the program's own changes raise no report";
+
+    SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"!"));
+    EXPECT_EQ(text(), u"keep that\r\n둘째!");
+    EXPECT_EQ(SendMessageW(edit_, EM_CANUNDO, 0, 0), FALSE) << "a change that cannot be undone ends the history";
+}
+
+TEST_F(EditControlTest, TheUsersUndoIsReportedAsAnEdit)
+{
+    SetWindowTextW(edit_, u"");
+    type(u"ab");
+    receivedCommands().clear();
+    pressWithModifiers(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), u"");
+    EXPECT_EQ(receivedCommands(), changeReports(1));
+}
+
+TEST_F(EditControlTest, ControlAStillSelectsAllTheText)
+{
+    SetWindowTextW(edit_, u"one\r\ntwo");
+    press('A', true);
+    EXPECT_EQ(selection(), (std::pair<WORD, WORD>(0, 8)));
+}
+
+// Many small edits keep the newest steps within the history's bound, and
+// every one of them still undoes correctly.
+TEST_F(EditControlTest, TheHistoryKeepsTheNewestStepsWithinItsBound)
+{
+    const int edits = 10000;
+    const int kept = 1000;
+    const std::size_t width = 100;
+    std::u16string expected(width, u'.');
+    SetWindowTextW(edit_, expected.c_str());
+    std::u16string afterOldestKept;
+    for (int i = 0; i < edits; ++i) {
+        if (i == edits - kept)
+            afterOldestKept = expected;
+        const std::size_t at = static_cast<std::size_t>(i) % width;
+        const char16_t letter[] = {static_cast<char16_t>(u'a' + (static_cast<std::size_t>(i) / width) % 26), 0};
+        expected[at] = letter[0];
+        select(static_cast<int>(at), static_cast<int>(at) + 1);
+        SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(letter));
+    }
+    ASSERT_EQ(text(), expected);
+    int undone = 0;
+    while (SendMessageW(edit_, EM_UNDO, 0, 0))
+        ++undone;
+    EXPECT_EQ(undone, kept);
+    EXPECT_EQ(text(), afterOldestKept);
+    while (SendMessageW(edit_, EM_REDO, 0, 0)) {
+    }
+    EXPECT_EQ(text(), expected);
+}

@@ -432,20 +432,32 @@ TEST(ResourcesBitmaps, EachLoadIsANewOpaqueBitmapOfItsSize)
 
 // ---------------------------------------------------------------- accelerators
 
-TEST(ResourcesAccelerators, TheTableHoldsCtrlAAndCtrlQ)
+TEST(ResourcesAccelerators, TheTableHoldsEveryKeyWithCtrlQLast)
 {
+    const BYTE control = FVIRTKEY | FCONTROL | FNOINVERT;
+    const BYTE controlShift = control | FSHIFT;
+    const ACCEL expected[] = {
+        {control, 'A', 40002},
+        {control, 'S', IDM_EDITOR_SAVE},
+        {control, 'Z', IDM_EDITOR_UNDO},
+        {control, 'Y', IDM_EDITOR_REDO},
+        {controlShift, 'Z', IDM_EDITOR_REDO},
+        {control, 'N', IDM_BROWSER_NEW_FILE},
+        {controlShift, 'N', IDM_BROWSER_NEW_FOLDER},
+        {FVIRTKEY | FNOINVERT, VK_DELETE, IDM_BROWSER_DELETE},
+        {control | ACCEL_LAST, 'Q', 40000},
+    };
     DWORD size = 0;
     const auto* table = loaded<ACCEL>(MAKEINTRESOURCEW(IDR_ACCELERATORS), RT_ACCELERATOR, &size);
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(size, 2 * sizeof(ACCEL));
+    ASSERT_EQ(size, std::size(expected) * sizeof(ACCEL));
     EXPECT_EQ(static_cast<const void*>(LoadAcceleratorsW(program(), MAKEINTRESOURCEW(IDR_ACCELERATORS))), table);
-    const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
-    EXPECT_EQ(table[0].fVirt, flags);
-    EXPECT_EQ(table[0].key, 'A');
-    EXPECT_EQ(table[0].cmd, 40002);
-    EXPECT_EQ(table[1].fVirt, flags | ACCEL_LAST);
-    EXPECT_EQ(table[1].key, 'Q');
-    EXPECT_EQ(table[1].cmd, 40000);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].fVirt, expected[i].fVirt);
+        EXPECT_EQ(table[i].key, expected[i].key);
+        EXPECT_EQ(table[i].cmd, expected[i].cmd);
+    }
     EXPECT_EQ(LoadAcceleratorsW(program(), MAKEINTRESOURCEW(3)), nullptr);
 }
 
@@ -585,6 +597,39 @@ TEST_F(ResourcesAcceleratorKeys, KeysOutsideTheTableAreLeftToTheLoop)
         EXPECT_EQ(TranslateAcceleratorW(message.hwnd, table_, &message), 0);
     }
     EXPECT_TRUE(commands.empty());
+}
+
+// In a focused text field the keys it edits with stay its own; the others
+// are still the table's.
+TEST_F(ResourcesAcceleratorKeys, KeysAFocusedTextFieldEditsWithAreLeftToIt)
+{
+    HWND edit = CreateWindowExW(0, WC_EDITW, u"text", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, window_,
+                                nullptr, program(), nullptr);
+    SetFocus(edit);
+    struct Case {
+        const char* what;
+        WORD key;
+        bool control;
+        int translated;
+    };
+    const Case cases[] = {
+        {"Delete", VK_DELETE, false, 0},
+        {"Ctrl+A selects all", 'A', true, 0},
+        {"Ctrl+Z undoes", 'Z', true, 0},
+        {"Ctrl+Y redoes", 'Y', true, 0},
+        {"Ctrl+S saves", 'S', true, 1},
+        {"Ctrl+Q exits", 'Q', true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG message = pressed(c.key, c.control);
+        ASSERT_EQ(message.message, WM_KEYDOWN);
+        EXPECT_EQ(message.hwnd, edit);
+        EXPECT_EQ(TranslateAcceleratorW(window_, table_, &message), c.translated);
+    }
+    SetFocus(window_);
+    MSG message = pressed(VK_DELETE, false);
+    EXPECT_EQ(TranslateAcceleratorW(window_, table_, &message), 1) << "outside a text field Delete is the table's";
 }
 
 TEST_F(ResourcesAcceleratorKeys, OnlyKeyDownMessagesAreTranslated)

@@ -18,15 +18,28 @@ ProgramRun::ProgramRun(const std::string& settings)
     previousFolder_ = fs::current_path();
     fs::current_path(folder_);
     writeFile("Pagelark.ini", settings);
+    keepConfigurationInFolder();
     platform::testing::setManualTimers(true);
     platform::testing::setAnswerUnqueuedBoxes(true);
 }
 
 ProgramRun::~ProgramRun()
 {
+    if (previousConfig_)
+        setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     fs::current_path(previousFolder_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
+}
+
+// The user's configuration (the macros) stays inside the run's folder.
+void ProgramRun::keepConfigurationInFolder()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+        previousConfig_ = config;
+    setenv("XDG_CONFIG_HOME", configFolder().c_str(), 1);
 }
 
 void ProgramRun::writeFile(const std::string& relativePath, const std::string& content) const

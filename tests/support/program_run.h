@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     ~ProgramRun();
 
     const std::filesystem::path& folder() const { return folder_; }
+    // The run's own configuration folder ($XDG_CONFIG_HOME while it runs).
+    std::filesystem::path configFolder() const { return folder_ / "config"; }
     // Writes a file below the folder, making its parent folders.
     void writeFile(const std::string& relativePath, const std::string& content) const;
 
@@ -28,9 +31,11 @@ public:
 
 private:
     void runWhenIdle();
+    void keepConfigurationInFolder();
 
     std::filesystem::path folder_;
     std::filesystem::path previousFolder_;
+    std::optional<std::string> previousConfig_;
     std::vector<std::function<void()>> steps_;
     std::size_t next_ = 0;
     QObject timerContext_;  // pending steps go with the run
