@@ -34,14 +34,10 @@ TEST(BrowserKeys, ControlNAndControlShiftNMakeAFileAndAFolder)
     program.writeFile("notes/z.txt", "Z");
     program.run({[] {
                      tapTreeItem(u"ROOT");
-                     SetFocus(mainWindow());
                      pressKey('N', true);
                  },
                  [] { typeLabel(u"키로 만든.txt"); },
-                 [] {
-                     SetFocus(mainWindow());
-                     pressControlShift(Qt::Key_N);
-                 },
+                 [] { pressControlShift(Qt::Key_N); },
                  [] { typeLabel(u"folder"); }});
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (std::vector<std::string>{"folder \"folder\"", "file \"z.txt\"", "file \"키로 만든.txt\""}));
 }
@@ -55,10 +51,10 @@ TEST(BrowserKeys, DeleteAsksTheMenusQuestion)
     program.run({[] { tapListItem(u"a.txt"); },
                  [] {
                      queueAnswer(IDCANCEL);
-                     SetFocus(mainWindow());
+                     SetFocus(browserMode.list.window);
                      pressKey(VK_DELETE);
                  }});
-    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"확인|정말 삭제하시겠습니까?"}));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"확인|정말 삭제하시겠습니까?\na.txt"}));
     EXPECT_EQ(entriesBelow(program.folder() / "notes"), (std::vector<std::string>{"file \"a.txt\""}));
 }
 

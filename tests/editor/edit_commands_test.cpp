@@ -164,7 +164,7 @@ TEST(EditCommands, UndoInTheRenderedViewShowsTheResultThere)
                      command(IDM_EDITOR_SMART);
                      EXPECT_EQ(viewerText(), u"new = Title =\r\n");
                      command(IDM_EDITOR_UNDO);
-                     EXPECT_EQ(editorMode.viewState, 1) << "Undo switches nothing";
+                     EXPECT_EQ(editorMode.viewState, ModeEditor::ViewState::Rendered) << "Undo switches nothing";
                      EXPECT_EQ(viewerText(), u"= Title =\r\n");
                      command(IDM_EDITOR_REDO);
                      EXPECT_EQ(viewerText(), u"new = Title =\r\n");
@@ -281,10 +281,7 @@ TEST(EditorKeys, SaveUndoAndRedoByKeyWhileTheEditorIsShown)
                      select(4, 4);
                      typeText(u" one");
                  },
-                 [] {
-                     SetFocus(mainWindow());
-                     pressKey('S', true);
-                 },
+                 [] { pressKey('S', true); },
                  [&] {
                      EXPECT_EQ(bytesOf(program.folder() / "notes/a.txt"), "note one");
                      EXPECT_FALSE(editorMode.dirty);
