@@ -4,7 +4,7 @@
 // emptying it.
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ protected:
                                     LVS_SORTASCENDING | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_REPORT,
                                 0, 0, 240, 400, parent_, reinterpret_cast<HMENU>(kListId), nullptr, nullptr);
         ASSERT_NE(list_, nullptr);
-        widget_ = qobject_cast<QTreeWidget*>(platform::clientWidgetOf(list_));
+        widget_ = qobject_cast<QTreeView*>(platform::clientWidgetOf(list_));
         ASSERT_NE(widget_, nullptr);
         std::u16string header = u"Filename";
         LVCOLUMNW column;
@@ -196,7 +196,7 @@ protected:
         return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     }
 
-    QPoint centreOf(int index) const { return widget_->visualItemRect(widget_->topLevelItem(index)).center(); }
+    QPoint centreOf(int index) const { return widget_->visualRect(widget_->model()->index(index, 0)).center(); }
 
     void tap(int index)
     {
@@ -217,7 +217,7 @@ protected:
 
     HWND parent_ = nullptr;
     HWND list_ = nullptr;
-    QTreeWidget* widget_ = nullptr;
+    QTreeView* widget_ = nullptr;
 };
 
 TEST_F(ListViewTest, InsertsInCollationOrderAndReturnsThePlace)

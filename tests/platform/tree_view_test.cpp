@@ -5,7 +5,8 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int kTreeId = 503;
 constexpr LPCWSTR kParentClass = u"TreeViewTestParent";
-constexpr UINT kSelectedState = 0x0002;
-constexpr UINT kExpandedState = 0x0020;
 
 // What the parent was told, with what it could read from the tree while
 // the notification was being handled.
@@ -118,7 +117,7 @@ Notification describe(const NMHDR& header)
         n.oldItem = change.itemOld.hItem;
         n.newItem = change.itemNew.hItem;
         n.newParam = change.itemNew.lParam;
-        n.newSelected = (change.itemNew.state & kSelectedState) != 0;
+        n.newSelected = (change.itemNew.state & TVIS_SELECTED) != 0;
     } else if (header.code == TVN_ENDLABELEDITW) {
         const auto& edit = reinterpret_cast<const NMTVDISPINFOW&>(header);
         n.newItem = edit.item.hItem;
@@ -146,7 +145,7 @@ protected:
                                     TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS,
                                 0, 0, 240, 400, parent_, reinterpret_cast<HMENU>(kTreeId), nullptr, nullptr);
         ASSERT_NE(tree_, nullptr);
-        widget_ = qobject_cast<QTreeWidget*>(platform::clientWidgetOf(tree_));
+        widget_ = qobject_cast<QTreeView*>(platform::clientWidgetOf(tree_));
         ASSERT_NE(widget_, nullptr);
         root_ = insert(u"ROOT", TVI_ROOT, TVI_SORT, 0x00000001);
         a_ = insert(u"a", root_, TVI_SORT, 0x00000002);
@@ -209,16 +208,21 @@ protected:
         return SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     }
 
-    QTreeWidgetItem* widgetItem(const std::u16string& label) const
+    // The item as Qt shows it; none unless exactly one has the label.
+    QModelIndex widgetItem(const std::u16string& label) const
     {
-        const auto found = widget_->findItems(QString::fromStdU16String(label), Qt::MatchExactly | Qt::MatchRecursive);
-        return found.size() == 1 ? found.front() : nullptr;
+        const QAbstractItemModel& model = *widget_->model();
+        const auto found = model.match(model.index(0, 0), Qt::DisplayRole, QString::fromStdU16String(label), -1,
+                                       Qt::MatchExactly | Qt::MatchRecursive);
+        return found.size() == 1 ? found.front() : QModelIndex();
     }
 
-    QPoint centreOf(const std::u16string& label) const
+    QIcon iconOf(const std::u16string& label) const
     {
-        return widget_->visualItemRect(widgetItem(label)).center();
+        return widgetItem(label).data(Qt::DecorationRole).value<QIcon>();
     }
+
+    QPoint centreOf(const std::u16string& label) const { return widget_->visualRect(widgetItem(label)).center(); }
 
     void tap(const std::u16string& label)
     {
@@ -240,7 +244,7 @@ protected:
 
     HWND parent_ = nullptr;
     HWND tree_ = nullptr;
-    QTreeWidget* widget_ = nullptr;
+    QTreeView* widget_ = nullptr;
     HTREEITEM root_ = nullptr;
     HTREEITEM a_ = nullptr;
     HTREEITEM b_ = nullptr;
@@ -328,14 +332,14 @@ TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
     const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
     const HTREEITEM inner = insert(u"g", folder, TVI_SORT);
     insert(u"h", inner, TVI_SORT);
-    EXPECT_EQ(stateOf(folder) & kExpandedState, kExpandedState);
-    EXPECT_EQ(stateOf(inner) & kExpandedState, kExpandedState);
+    EXPECT_EQ(stateOf(folder) & TVIS_EXPANDED, TVIS_EXPANDED);
+    EXPECT_EQ(stateOf(inner) & TVIS_EXPANDED, TVIS_EXPANDED);
     platform::testing::runUntilIdle();
-    EXPECT_TRUE(widgetItem(u"g")->isExpanded());
+    EXPECT_TRUE(widget_->isExpanded(widgetItem(u"g")));
 
     SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inner));
-    EXPECT_EQ(stateOf(inner) & kExpandedState, 0u);
-    EXPECT_FALSE(widgetItem(u"g")->isExpanded());
+    EXPECT_EQ(stateOf(inner) & TVIS_EXPANDED, 0u);
+    EXPECT_FALSE(widget_->isExpanded(widgetItem(u"g")));
 }
 
 TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
@@ -632,8 +636,8 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
     insert.item.pszText = label.data();
     const LRESULT inserted = SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
     const auto item = reinterpret_cast<HTREEITEM>(inserted);
-    EXPECT_FALSE(widgetItem(u"pictured")->icon(0).isNull());
-    const QImage shown = widgetItem(u"pictured")->icon(0).pixmap(16, 16).toImage();
+    EXPECT_FALSE(iconOf(u"pictured").isNull());
+    const QImage shown = iconOf(u"pictured").pixmap(16, 16).toImage();
     EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::green));
 
     TVITEMW request;
