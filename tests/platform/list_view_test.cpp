@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -353,6 +355,67 @@ TEST_F(ListViewTest, DeletingAllItemsReportsNothing)
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(selected(), -1);
+}
+
+// Sorted inserts wait for the loop before Qt shows them; the program sees
+// each at once, in its place.
+TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
+{
+    std::vector<std::u16string> expected = texts();
+    const std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
+                                                  u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
+    for (const std::u16string& name : arriving) {
+        const auto place = std::upper_bound(expected.begin(), expected.end(), name,
+                                            [](const std::u16string& a, const std::u16string& b) {
+                                                return lstrcmpW(a.c_str(), b.c_str()) < 0;
+                                            });
+        const int row = static_cast<int>(place - expected.begin());
+        expected.insert(place, name);
+        EXPECT_EQ(insert(name), row) << Utf16ToUtf8(name);
+    }
+    EXPECT_EQ(count(), 13);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 11);
+    platform::testing::runUntilIdle();
+    ASSERT_EQ(widget_->model()->rowCount(), 13);
+    for (int row = 0; row < 13; ++row)
+        EXPECT_EQ(widget_->model()->index(row, 0).data().toString().toStdU16String(), expected[static_cast<std::size_t>(row)]);
+}
+
+TEST_F(ListViewTest, TheSelectionStaysOnItsItemWhenInsertsGoBeforeIt)
+{
+    LVITEMW state;
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state)));
+    settle();
+    insert(u"0.txt");
+    insert(u"a.txt");
+    insert(u"x.txt");
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(textOf(list_, 3), u"b.txt");
+    LVITEMW request;
+    request.mask = LVIF_STATE;
+    request.iItem = 3;
+    request.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ(request.state, kSelected);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(widget_->currentIndex().row(), 3);
+}
+
+// The rows move under the stylus when the waiting items are shown; the tap
+// reports the row the program then sees.
+TEST_F(ListViewTest, ATapWhileInsertsWaitReportsTheRowOfTheItemTapped)
+{
+    const QPoint thirdRow = centreOf(2);
+    insert(u"0.txt");
+    QTest::mouseClick(widget_->viewport(), Qt::LeftButton, {}, thirdRow);
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {stateChange(2, 0, kSelected)};
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(textOf(list_, 2), u"b.txt");
 }
 
 class ListLabelEditTest : public ListViewTest {};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -272,6 +274,65 @@ TEST_F(TreeViewTest, SortedInsertAmongUnsortedSiblingsGoesBeforeTheFirstGreater)
     insert(u"first", folder, TVI_FIRST);
     EXPECT_EQ(childLabels(folder),
               (std::vector<std::u16string>{u"first", u"m", u"n", u"z", u"a.pk", u"b.txt"}));
+}
+
+// A fill inserts thousands of siblings in a row; they wait for the loop
+// before Qt shows them, but the program walks them in order at once.
+TEST_F(TreeViewTest, ManySortedSiblingsInARowAreWalkedInOrderAtOnce)
+{
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    std::vector<std::u16string> names;
+    for (int n = 0; n < 500; ++n)
+        names.push_back(u"note " + Utf8ToUtf16(std::to_string((n * 7919) % 500)) + (n % 3 ? u".txt" : u".TXT"));
+    for (const std::u16string& name : names)
+        insert(name, folder, TVI_SORT);
+    std::stable_sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        return lstrcmpW(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(childLabels(folder), names);
+    platform::testing::runUntilIdle();
+    const QModelIndex shown = widgetItem(u"f");
+    ASSERT_EQ(widget_->model()->rowCount(shown), 500);
+    for (int row = 0; row < 500; ++row)
+        EXPECT_EQ(widget_->model()->index(row, 0, shown).data().toString().toStdU16String(),
+                  names[static_cast<std::size_t>(row)]);
+}
+
+// Siblings that Qt already shows take new ones in among them: the caret
+// stays on its item, and nothing is reported.
+TEST_F(TreeViewTest, SortedInsertsAmongShownSiblingsKeepTheCaretOnItsItem)
+{
+    select(b_);
+    settle();
+    const HTREEITEM first = insert(u"0", root_, TVI_SORT);
+    insert(u"c", root_, TVI_SORT);
+    insert(u"ab", root_, TVI_SORT);
+    EXPECT_EQ(caretOf(tree_), b_);
+    EXPECT_EQ(childLabels(root_), (std::vector<std::u16string>{u"0", u"a", u"ab", u"b", u"c"}));
+    EXPECT_EQ(next(TVGN_PREVIOUS, a_), first);
+    EXPECT_EQ(stateOf(b_) & TVIS_SELECTED, TVIS_SELECTED);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(widget_->currentIndex(), widgetItem(u"b"));
+    EXPECT_EQ(widget_->currentIndex().row(), 3);
+    EXPECT_TRUE(widget_->isExpanded(widgetItem(u"a")));
+}
+
+// An item that waits in a folder Qt does not know yet is found by a tap
+// once the loop ran, and the tap is reported.
+TEST_F(TreeViewTest, ATapReachesAnItemInsertedDeepInAWaitingFolder)
+{
+    select(root_);
+    SetFocus(tree_);
+    settle();
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    const HTREEITEM inner = insert(u"g", folder, TVI_SORT);
+    const HTREEITEM leaf = insert(u"h.txt", inner, TVI_LAST, 0x00010004);
+    ASSERT_TRUE(platform::testing::tapItem(tree_, {u"ROOT", u"f", u"g", u"h.txt"}, false));
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {selectionChange(root_, leaf, 0x00010004)};
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(next(TVGN_PARENT, leaf), inner);
 }
 
 TEST_F(TreeViewTest, WalksTheItemsByRelation)
