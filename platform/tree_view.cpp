@@ -98,8 +98,10 @@ public:
         Item& p = items_[parent];
         if (after == TVI_SORT && p.inOrder) {
             placeChild(parent, p.childCount, item);
-            if (!std::exchange(items_[parent].waiting, true))
+            if (!items_[parent].waiting) {
+                items_[parent].waiting = true;
                 waitingParents_.push_back(parent);
+            }
             return item;
         }
         settleChildren(parent);
@@ -217,14 +219,15 @@ private:
         ItemNumber parent = kTop;
         std::uint32_t row = 0;         // among the parent's children
         std::uint32_t firstChild = 0;  // in children_, room for bit_ceil(childCount)
-        std::uint32_t childCount = 0;
-        std::uint32_t settled = 0;  // children in their place; those after them wait to be sorted in
-        bool alive = true;
-        bool known = false;   // Qt knows the item and its settled children
-        bool inOrder = true;  // every child placed by TVI_SORT, and no label changed since
-        bool waiting = false;  // in waitingParents_
-        bool expanded = false;
+        std::uint32_t settled = 0;     // children in their place; those after them wait to be sorted in
+        std::uint32_t childCount : 27 = 0;
+        bool alive : 1 = true;
+        bool known : 1 = false;   // Qt knows the item and its settled children
+        bool inOrder : 1 = true;  // every child placed by TVI_SORT, and no label changed since
+        bool waiting : 1 = false;  // in waitingParents_
+        bool expanded : 1 = false;
     };
+    static_assert(sizeof(Item) <= 48);
 
     bool isGreater(ItemNumber a, ItemNumber b) const { return platform::compareLabels(text(a), text(b)) > 0; }
 
