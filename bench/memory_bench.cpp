@@ -16,7 +16,8 @@
 // Then the memory of one item of the tree and of the list: the heap in use
 // after inserting N items into a shown control, less the heap before and
 // the names' own characters, per item ("--items tree|list N", in a process
-// of its own). The goal is 100 bytes.
+// of its own), and the time destroying the control then takes. The goal
+// is 100 bytes.
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -151,9 +153,11 @@ int startOnce(int argc, char** argv, const fs::path& folder, const std::string& 
     return 0;
 }
 
+// Small blocks and those mapped on their own.
 std::size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
 }
 
 std::u16string itemName(int number)
@@ -215,7 +219,8 @@ std::size_t fillList(HWND list, int items)
     return characters;
 }
 
-// Prints the heap bytes per item beyond the names' characters.
+// Prints the heap bytes per item beyond the names' characters, and the
+// seconds that destroying the filled control takes.
 int measureItems(int argc, char** argv, const std::string& control, int items)
 {
     QApplication application(argc, argv);
@@ -229,8 +234,10 @@ int measureItems(int argc, char** argv, const std::string& control, int items)
     platform::testing::runUntilIdle();
     const double beyondNames = static_cast<double>(heapInUse() - before) -
                                static_cast<double>(characters * sizeof(char16_t));
-    std::printf("%.1f\n", beyondNames / items);
+    const auto start = std::chrono::steady_clock::now();
     DestroyWindow(GetParent(window));
+    const double quitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.1f %.6f\n", beyondNames / items, quitSeconds);
     return 0;
 }
 
@@ -242,9 +249,10 @@ void BM_BytesPerItem(benchmark::State& state, const std::string& control)
     command += kItems;
     command += " " + control + " " + std::to_string(state.range(0));
     double bytes = 0;
+    double quitSeconds = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
-        const bool read = child != nullptr && std::fscanf(child, "%lf", &bytes) == 1;
+        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &bytes, &quitSeconds) == 2;
         if (child == nullptr || pclose(child) != 0 || !read) {
             state.SkipWithError("the control was not filled");
             break;
@@ -252,6 +260,7 @@ void BM_BytesPerItem(benchmark::State& state, const std::string& control)
     }
     state.counters["bytes per item"] = bytes;
     state.counters["of goal"] = bytes / kGoalBytesPerItem;
+    state.counters["destroy ms"] = quitSeconds * 1000;
 }
 
 }  // namespace

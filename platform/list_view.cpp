@@ -31,9 +31,10 @@ namespace {
 
 using platform::LabelPool;
 
-// The order of the items that wait: a treap over their numbers, each node
-// knowing the size of its subtree, so that a new item's place among them is
-// known as it goes in.
+// The order of the items that wait: their numbers in sorted blocks of a
+// few hundred, with a Fenwick tree over the blocks' sizes, so that a new
+// item's place among them is known as it goes in, and a block stays small
+// enough to be moved about in the cache.
 class WaitingOrder {
 public:
     // Inserts the next item after every waiting item for which greater()
@@ -41,13 +42,24 @@ public:
     template <typename Greater>
     std::size_t insert(const Greater& greater)
     {
-        const auto item = static_cast<std::uint32_t>(nodes_.size());
-        std::uint32_t notGreater = kNone;
-        std::uint32_t greaterOnes = kNone;
-        split(root_, greater, notGreater, greaterOnes);
-        const std::size_t before = sizeOf(notGreater);
-        nodes_.push_back(Node{kNone, kNone, 1, priorityOf(item)});
-        root_ = join(join(notGreater, item), greaterOnes);
+        const std::uint32_t item = count_++;
+        if (blocks_.empty()) {
+            blocks_.push_back({item});
+            sizes_.assign(1, 1);
+            return 0;
+        }
+        const auto notGreater = [&](std::uint32_t other) { return !greater(other); };
+        auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                          [&](const Block& b) { return notGreater(b.front()); });
+        if (block != blocks_.begin())
+            --block;
+        const auto place = std::partition_point(block->begin(), block->end(), notGreater);
+        const auto number = static_cast<std::size_t>(block - blocks_.begin());
+        const std::size_t before = sizeBefore(number) + static_cast<std::size_t>(place - block->begin());
+        block->insert(place, item);
+        grow(number);
+        if (block->size() > 2 * kBlockLength)
+            split(number);
         return before;
     }
 
@@ -55,78 +67,56 @@ public:
     std::vector<std::uint32_t> inOrder() const
     {
         std::vector<std::uint32_t> order;
-        order.reserve(nodes_.size());
-        std::vector<std::uint32_t> path;
-        for (std::uint32_t node = root_; node != kNone || !path.empty();) {
-            for (; node != kNone; node = nodes_[node].left)
-                path.push_back(node);
-            node = path.back();
-            path.pop_back();
-            order.push_back(node);
-            node = nodes_[node].right;
-        }
+        order.reserve(count_);
+        for (const Block& block : blocks_)
+            order.insert(order.end(), block.begin(), block.end());
         return order;
     }
 
     void clear()
     {
-        nodes_.clear();
-        root_ = kNone;
+        blocks_.clear();
+        sizes_.clear();
+        count_ = 0;
     }
 
 private:
-    static constexpr std::uint32_t kNone = UINT32_MAX;
+    using Block = std::vector<std::uint32_t>;
+    static constexpr std::size_t kBlockLength = 256;
 
-    struct Node {
-        std::uint32_t left;
-        std::uint32_t right;
-        std::uint32_t size;
-        std::uint32_t priority;
-    };
-
-    static std::uint32_t priorityOf(std::uint32_t item)
+    std::size_t sizeBefore(std::size_t block) const
     {
-        std::uint32_t mixed = item * 0x9E3779B9u;
-        mixed ^= mixed >> 16;
-        return mixed * 0x85EBCA6Bu;
+        std::size_t sum = 0;
+        for (; block > 0; block &= block - 1)
+            sum += sizes_[block - 1];
+        return sum;
     }
 
-    std::uint32_t sizeOf(std::uint32_t node) const { return node == kNone ? 0 : nodes_[node].size; }
-
-    void resize(std::uint32_t node) { nodes_[node].size = 1 + sizeOf(nodes_[node].left) + sizeOf(nodes_[node].right); }
-
-    template <typename Greater>
-    void split(std::uint32_t node, const Greater& greater, std::uint32_t& notGreater, std::uint32_t& greaterOnes)
+    void grow(std::size_t block)
     {
-        if (node == kNone) {
-            notGreater = greaterOnes = kNone;
-        } else if (greater(node)) {
-            split(nodes_[node].left, greater, notGreater, nodes_[node].left);
-            greaterOnes = node;
-            resize(node);
-        } else {
-            split(nodes_[node].right, greater, nodes_[node].right, greaterOnes);
-            notGreater = node;
-            resize(node);
+        for (; block < sizes_.size(); block |= block + 1)
+            ++sizes_[block];
+    }
+
+    void split(std::size_t block)
+    {
+        Block& full = blocks_[block];
+        Block upper(full.begin() + kBlockLength, full.end());
+        full.resize(kBlockLength);
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(upper));
+        sizes_.resize(blocks_.size());
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            sizes_[i] = static_cast<std::uint32_t>(blocks_[i].size());
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            const std::size_t parent = i | (i + 1);
+            if (parent < sizes_.size())
+                sizes_[parent] += sizes_[i];
         }
     }
 
-    std::uint32_t join(std::uint32_t first, std::uint32_t second)
-    {
-        if (first == kNone || second == kNone)
-            return first == kNone ? second : first;
-        if (nodes_[first].priority > nodes_[second].priority) {
-            nodes_[first].right = join(nodes_[first].right, second);
-            resize(first);
-            return first;
-        }
-        nodes_[second].left = join(first, nodes_[second].left);
-        resize(second);
-        return second;
-    }
-
-    std::vector<Node> nodes_;
-    std::uint32_t root_ = kNone;
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> sizes_;  // the Fenwick tree
+    std::uint32_t count_ = 0;
 };
 
 // The items, one column. Qt sees the rows that have been shown; waiting

@@ -362,8 +362,11 @@ TEST_F(ListViewTest, DeletingAllItemsReportsNothing)
 TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
 {
     std::vector<std::u16string> expected = texts();
-    const std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
-                                                  u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
+    std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
+                                            u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
+    // Enough more, in a scrambled order, to fill the waiting order's blocks many times over.
+    for (int n = 0; n < 1500; ++n)
+        arriving.push_back(u"n " + Utf8ToUtf16(std::to_string((n * 7919) % 1500)) + (n % 2 ? u".txt" : u".TXT"));
     for (const std::u16string& name : arriving) {
         const auto place = std::upper_bound(expected.begin(), expected.end(), name,
                                             [](const std::u16string& a, const std::u16string& b) {
@@ -373,12 +376,12 @@ TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
         expected.insert(place, name);
         EXPECT_EQ(insert(name), row) << Utf16ToUtf8(name);
     }
-    EXPECT_EQ(count(), 13);
+    EXPECT_EQ(count(), 1513);
     EXPECT_EQ(texts(), expected);
-    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 11);
+    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 1511);
     platform::testing::runUntilIdle();
-    ASSERT_EQ(widget_->model()->rowCount(), 13);
-    for (int row = 0; row < 13; ++row)
+    ASSERT_EQ(widget_->model()->rowCount(), 1513);
+    for (int row = 0; row < 1513; ++row)
         EXPECT_EQ(widget_->model()->index(row, 0).data().toString().toStdU16String(), expected[static_cast<std::size_t>(row)]);
 }
 
