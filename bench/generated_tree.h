@@ -1,8 +1,9 @@
 #pragma once
 // The large root folder the start-up and memory benchmarks run on: 10,000
 // folders and 100,000 notes, ten in each folder (the root itself holds
-// folders only), one of them the largest note, of 16,000 characters. And
-// the settings file that points the program at it.
+// folders only), one of them the largest note, of 16,000 characters. The
+// flat root folders: every note directly in the root, beside one empty
+// folder. And the settings file that points the program at them.
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,15 @@ inline void generateRoot(const std::filesystem::path& root)
             writeNotes(topFolder / numbered("part ", inner));
     }
     std::ofstream(root / "folder 0" / "note 0.txt", std::ios::binary) << largestNoteText();
+}
+
+constexpr const char* kFlatRootOther = "other";
+
+inline void generateFlatRoot(const std::filesystem::path& root, int notes)
+{
+    std::filesystem::create_directories(root / kFlatRootOther);
+    for (int n = 0; n < notes; ++n)
+        std::ofstream(root / numbered("note ", n, ".txt")) << "= Note " << n << " =\r\n";
 }
 
 // Pagelark.ini in `folder`, naming its subfolder "notes" as the root folder

@@ -12,15 +12,23 @@
 // /proc/self/status) when the program has ended. A child's mark counts
 // only the program: it is read after exec, so nothing of the benchmark's
 // own process is in it.
+//
+// Then the memory of one item of the tree and of the list: the heap in use
+// after inserting N items into a shown control, less the heap before and
+// the names' own characters, per item ("--items tree|list N", in a process
+// of its own), and the time destroying the control then takes. The goal
+// is 100 bytes.
 
 #include <QApplication>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +40,7 @@
 #include "bench/generated_tree.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "platform/wstring.h"
 #include "resources/resource_ids.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +50,10 @@ namespace {
 constexpr const char* kOneStart = "--one-start";
 constexpr const char* kJustStart = "start";
 constexpr const char* kOpenLargest = "open";
+constexpr const char* kItems = "--items";
 constexpr double kGoalBytes = 150.0 * 1024 * 1024;
+constexpr double kGoalBytesPerItem = 100.0;
+constexpr int kNotesPerTreeFolder = 10;
 
 fs::path& benchFolder()
 {
@@ -141,7 +153,130 @@ int startOnce(int argc, char** argv, const fs::path& folder, const std::string& 
     return 0;
 }
 
+// Small blocks and those mapped on their own.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+std::u16string itemName(int number)
+{
+    return Utf8ToUtf16(generated_tree::numbered("note ", number, ".txt"));
+}
+
+HWND createShownControl(LPCWSTR className, DWORD style)
+{
+    WNDCLASSW parentClass;
+    parentClass.lpfnWndProc = DefWindowProcW;
+    parentClass.lpszClassName = u"MemoryBenchParent";
+    RegisterClassW(&parentClass);
+    HWND parent = CreateWindowExW(0, u"MemoryBenchParent", u"", WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr,
+                                  nullptr, nullptr);
+    return CreateWindowExW(0, className, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 240, 400, parent, nullptr, nullptr,
+                           nullptr);
+}
+
+HTREEITEM insertTreeItem(HWND tree, HTREEITEM parent, HTREEITEM after, std::u16string name)
+{
+    TVINSERTSTRUCTW insert;
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = name.data();
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+// "ROOT", then folders of ten notes each below it, as the tree shows them
+// with every note; every item counts. Returns the characters of the names.
+std::size_t fillTree(HWND tree, int items)
+{
+    const HTREEITEM root = insertTreeItem(tree, TVI_ROOT, TVI_SORT, u"ROOT");
+    std::size_t characters = 4;
+    HTREEITEM folder = nullptr;
+    for (int n = 1; n < items; ++n) {
+        const std::u16string name = itemName(n);
+        characters += name.size();
+        if (n % (kNotesPerTreeFolder + 1) == 1)
+            folder = insertTreeItem(tree, root, TVI_SORT, name);
+        else
+            insertTreeItem(tree, folder, TVI_LAST, name);
+    }
+    return characters;
+}
+
+std::size_t fillList(HWND list, int items)
+{
+    std::size_t characters = 0;
+    for (int n = 0; n < items; ++n) {
+        std::u16string name = itemName(n);
+        characters += name.size();
+        LVITEMW item;
+        item.mask = LVIF_TEXT;
+        item.pszText = name.data();
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    return characters;
+}
+
+// Prints the heap bytes per item beyond the names' characters, and the
+// seconds that destroying the filled control takes.
+int measureItems(int argc, char** argv, const std::string& control, int items)
+{
+    QApplication application(argc, argv);
+    const bool tree = control == "tree";
+    HWND window = tree ? createShownControl(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_LINESATROOT | TVS_EDITLABELS)
+                       : createShownControl(WC_LISTVIEWW, LVS_REPORT | LVS_SORTASCENDING | LVS_SINGLESEL |
+                                                              LVS_NOCOLUMNHEADER | LVS_EDITLABELS);
+    platform::testing::runUntilIdle();
+    const std::size_t before = heapInUse();
+    const std::size_t characters = tree ? fillTree(window, items) : fillList(window, items);
+    platform::testing::runUntilIdle();
+    const double beyondNames = static_cast<double>(heapInUse() - before) -
+                               static_cast<double>(characters * sizeof(char16_t));
+    const auto start = std::chrono::steady_clock::now();
+    DestroyWindow(GetParent(window));
+    const double quitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.1f %.6f\n", beyondNames / items, quitSeconds);
+    return 0;
+}
+
+void BM_BytesPerItem(benchmark::State& state, const std::string& control)
+{
+    std::string command = "'";
+    command += fs::read_symlink("/proc/self/exe").string();
+    command += "' ";
+    command += kItems;
+    command += " " + control + " " + std::to_string(state.range(0));
+    double bytes = 0;
+    double quitSeconds = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &bytes, &quitSeconds) == 2;
+        if (child == nullptr || pclose(child) != 0 || !read) {
+            state.SkipWithError("the control was not filled");
+            break;
+        }
+    }
+    state.counters["bytes per item"] = bytes;
+    state.counters["of goal"] = bytes / kGoalBytesPerItem;
+    state.counters["destroy ms"] = quitSeconds * 1000;
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_BytesPerItem, tree, std::string("tree"))
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesPerItem, list, std::string("list"))
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // What the program costs with nothing to read.
 BENCHMARK_CAPTURE(BM_PeakResident, empty_all_start, std::string("empty"), std::string("all"), kJustStart)
@@ -170,6 +305,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc == 4 && std::string(argv[1]) == kOneStart)
         return startOnce(1, argv, argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == kItems)
+        return measureItems(1, argv, argv[2], std::atoi(argv[3]));
     benchFolder() = generated_tree::makeRunFolder();
     if (benchFolder().empty())
         return 1;

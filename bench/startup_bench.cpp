@@ -5,12 +5,18 @@
 // ("treePreview"). Beside it, a plain recursive listing of the same tree
 // (readdir and lstat), the floor of reading it.
 //
-//   bench_startup_bench [--benchmark_repetitions=N]
+// Then flat root folders of 10,000, 100,000 and 300,000 notes, all in the
+// root itself, which the list shows at start: the start to first paint,
+// and a tap on "ROOT" (coming from the empty folder beside the notes) until
+// the refilled list is painted. Their anchors, run in the same process:
+// `find ROOT -printf ''` and a sorted `ls ROOT`.
 //
-// The root (bench/generated_tree.h) is generated once per run, in a
+//   bench_startup_bench [--benchmark_repetitions=N] [--benchmark_filter=flat]
+//
+// The roots (bench/generated_tree.h) are generated once per run, in a
 // temporary folder. Each start runs in a new process of this program
-// ("--one-start FOLDER"), since the program's global objects start fresh
-// only once per process.
+// ("--one-start FOLDER" or "--taps FOLDER"), since the program's global
+// objects start fresh only once per process.
 
 #include <QApplication>
 #include <QTimer>
@@ -22,16 +28,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/modes.h"
 #include "bench/generated_tree.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "platform/wstring.h"
 #include "resources/resource_ids.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +49,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kOneStart = "--one-start";
+constexpr const char* kTaps = "--taps";
+constexpr int kTapsTimed = 5;
+constexpr const char* kLargeRoot = "large";
+constexpr int kFlatRootNotes[] = {10000, 100000, 300000};
 
 fs::path& benchFolder()
 {
@@ -80,7 +94,7 @@ void listFolder(int parent, const char* name, Listing& listing)
 
 void BM_PlainListing(benchmark::State& state)
 {
-    const std::string root = (benchFolder() / "notes").string();
+    const std::string root = (benchFolder() / kLargeRoot / "notes").string();
     Listing listing;
     for (auto _ : state) {
         listing = {};
@@ -91,16 +105,23 @@ void BM_PlainListing(benchmark::State& state)
     state.counters["files"] = static_cast<double>(listing.files);
 }
 
-// Runs the program until its first screen has been painted; the time from
-// the call of the entry function to the end of that paint.
-double secondsToFirstPaint(LRESULT* treeItems)
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
 {
-    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the program until its first screen has been painted, then `once`,
+// then closes it. The time from the call of the entry function to the end
+// of that paint.
+double secondsToFirstPaint(const std::function<void()>& once)
+{
     Clock::time_point painted;
     QTimer::singleShot(0, [&] {
         platform::testing::runUntilIdle();
         painted = Clock::now();
-        *treeItems = SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0);
+        once();
         PostMessageW(FindWindowW(u"PAGELARK", u"Pagelark"), WM_CLOSE, 0, 0);
     });
     static HINSTANCE__ instance{&programResources};
@@ -110,18 +131,40 @@ double secondsToFirstPaint(LRESULT* treeItems)
     return std::chrono::duration<double>(painted - start).count();
 }
 
-// The program's global objects start fresh only in a process of their
-// own: every start runs in a new process of this program, which reports the
-// time and the number of tree items.
-void BM_StartToFirstPaint(benchmark::State& state, const std::string& layout)
+// A tap on the tree's item, until the loop is idle again.
+double secondsToTap(const std::vector<std::u16string>& labels)
 {
-    generated_tree::writeSettings(benchFolder(), layout);
+    const Clock::time_point start = Clock::now();
+    platform::testing::tapItem(browserMode.tree.window, labels, false);
+    platform::testing::runUntilIdle();
+    return secondsSince(start);
+}
+
+// The median of the taps on "ROOT", each after a tap on the empty folder.
+double medianSecondsOfRootTaps()
+{
+    std::vector<double> taps;
+    for (int n = 0; n < kTapsTimed; ++n) {
+        secondsToTap({u"ROOT", Utf8ToUtf16(generated_tree::kFlatRootOther)});
+        taps.push_back(secondsToTap({u"ROOT"}));
+    }
+    std::sort(taps.begin(), taps.end());
+    return taps[taps.size() / 2];
+}
+
+// The program's global objects start fresh only in a process of their
+// own: every start runs in a new process of this program, which reports a
+// time and the number of tree items.
+void BM_InChild(benchmark::State& state, const char* mode, const std::string& rootName, const std::string& layout)
+{
+    const fs::path folder = benchFolder() / rootName;
+    generated_tree::writeSettings(folder, layout);
     std::string command = "'";
     command += fs::read_symlink("/proc/self/exe").string();
     command += "' ";
-    command += kOneStart;
+    command += mode;
     command += " '";
-    command += benchFolder().string();
+    command += folder.string();
     command += "'";
     double treeItems = 0;
     for (auto _ : state) {
@@ -139,15 +182,55 @@ void BM_StartToFirstPaint(benchmark::State& state, const std::string& layout)
     state.counters["tree items"] = treeItems;
 }
 
-int startOnce(int argc, char** argv, const fs::path& folder)
+void BM_StartToFirstPaint(benchmark::State& state, const std::string& rootName, const std::string& layout)
+{
+    BM_InChild(state, kOneStart, rootName, layout);
+}
+
+void BM_TapOnRoot(benchmark::State& state, const std::string& rootName)
+{
+    BM_InChild(state, kTaps, rootName, "all");
+}
+
+// An anchor: a shell command on the root folder of the named root.
+void BM_Command(benchmark::State& state, const std::string& rootName, const std::string& before,
+                const std::string& after)
+{
+    const std::string command = before + " '" + (benchFolder() / rootName / "notes").string() + "' " + after;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the command failed");
+            break;
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+
+void BM_Find(benchmark::State& state, const std::string& rootName)
+{
+    BM_Command(state, rootName, "find", "-printf ''");
+}
+
+void BM_SortedLs(benchmark::State& state, const std::string& rootName)
+{
+    BM_Command(state, rootName, "ls", "> /dev/null");
+}
+
+int startOnce(int argc, char** argv, const fs::path& folder, bool taps)
 {
     QApplication application(argc, argv);
     fs::current_path(folder);
     platform::testing::setManualTimers(true);
     platform::testing::setAnswerUnqueuedBoxes(true);
     LRESULT treeItems = 0;
-    const double seconds = secondsToFirstPaint(&treeItems);
-    std::printf("%.6f %ld\n", seconds, static_cast<long>(treeItems));
+    double tapSeconds = 0;
+    const double startSeconds = secondsToFirstPaint([&] {
+        treeItems = SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0);
+        if (taps)
+            tapSeconds = medianSecondsOfRootTaps();
+    });
+    std::printf("%.6f %ld\n", taps ? tapSeconds : startSeconds, static_cast<long>(treeItems));
     return 0;
 }
 
@@ -155,27 +238,47 @@ int startOnce(int argc, char** argv, const fs::path& folder)
 
 BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond);
 // Folders only in the tree, the root's notes in the list.
-BENCHMARK_CAPTURE(BM_StartToFirstPaint, all, std::string("all"))
+BENCHMARK_CAPTURE(BM_StartToFirstPaint, all, std::string(kLargeRoot), std::string("all"))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 // Every note in the tree as well.
-BENCHMARK_CAPTURE(BM_StartToFirstPaint, treePreview, std::string("treePreview"))
+BENCHMARK_CAPTURE(BM_StartToFirstPaint, treePreview, std::string(kLargeRoot), std::string("treePreview"))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// For each flat root: its anchors beside the program's figures.
+void registerFlatRootBenchmarks()
+{
+    for (const int notes : kFlatRootNotes) {
+        const std::string root = "flat" + std::to_string(notes);
+        const auto timed = [](benchmark::internal::Benchmark* benchmark, int iterations) {
+            benchmark->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+        };
+        timed(benchmark::RegisterBenchmark(("BM_Find/" + root).c_str(), BM_Find, root), 5);
+        timed(benchmark::RegisterBenchmark(("BM_StartToFirstPaint/" + root).c_str(), BM_StartToFirstPaint, root,
+                                           std::string("all")),
+              3);
+        timed(benchmark::RegisterBenchmark(("BM_SortedLs/" + root).c_str(), BM_SortedLs, root), 5);
+        timed(benchmark::RegisterBenchmark(("BM_TapOnRoot/" + root).c_str(), BM_TapOnRoot, root), 1);
+    }
+}
 
 int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc == 3 && std::string(argv[1]) == kOneStart)
-        return startOnce(1, argv, argv[2]);
+    if (argc == 3 && (std::string(argv[1]) == kOneStart || std::string(argv[1]) == kTaps))
+        return startOnce(1, argv, argv[2], std::string(argv[1]) == kTaps);
     benchFolder() = generated_tree::makeRunFolder();
     if (benchFolder().empty())
         return 1;
     benchmark::Initialize(&argc, argv);
-    generated_tree::generateRoot(benchFolder() / "notes");
+    generated_tree::generateRoot(benchFolder() / kLargeRoot / "notes");
+    registerFlatRootBenchmarks();
+    for (const int notes : kFlatRootNotes)
+        generated_tree::generateFlatRoot(benchFolder() / ("flat" + std::to_string(notes)) / "notes", notes);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

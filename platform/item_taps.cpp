@@ -57,6 +57,9 @@ bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubl
     QAbstractItemView* view = itemViewOf(control);
     if (view == nullptr || view->model() == nullptr)
         return false;
+    // Any message but an insert hands the items that wait to Qt, where the
+    // tap looks for its item.
+    SendMessageW(control, WM_NULL, 0, 0);
     const QModelIndex index = indexByLabels(*view->model(), labels);
     if (!index.isValid())
         return false;

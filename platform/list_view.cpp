@@ -1,20 +1,257 @@
-// The list-view control ("SysListView32") as a one-column report view, on a
-// QTreeWidget whose items all lie at the top level. Items are named by their
-// index in the list. With LVS_SORTASCENDING every item is placed after the
-// last one whose text does not compare greater (lstrcmpW), found by binary
-// search.
+// The list-view control ("SysListView32") as a one-column report view of a
+// model of its own. Items are named by their index in the list. With
+// LVS_SORTASCENDING every item is placed after the last one whose text does
+// not compare greater (lstrcmpW).
+//
+// Sorted inserts wait: the items arrive in the order of the folder, often
+// thousands in a row, and placing each in the middle of the rows Qt shows
+// costs a move of all the rows after it. So the new items are kept apart,
+// ordered among themselves as they come, and handed to Qt together when
+// the loop next runs or before any other message, merged into the rows
+// already shown. Each insert still answers with the item's place in the
+// whole list.
 
+#include <QAbstractItemModel>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <string_view>
 #include <vector>
 
-#include "platform/label_editing.h"
+#include "platform/item_view.h"
+#include "platform/label_pool.h"
 #include "platform/window_object.h"
 
 namespace {
+
+using platform::LabelPool;
+
+// The order of the items that wait: their numbers in sorted blocks of a
+// few hundred, with a Fenwick tree over the blocks' sizes, so that a new
+// item's place among them is known as it goes in, and a block stays small
+// enough to be moved about in the cache.
+class WaitingOrder {
+public:
+    // Inserts the next item after every waiting item for which greater()
+    // says no; returns how many those are.
+    template <typename Greater>
+    std::size_t insert(const Greater& greater)
+    {
+        const std::uint32_t item = count_++;
+        if (blocks_.empty()) {
+            blocks_.push_back({item});
+            sizes_.assign(1, 1);
+            return 0;
+        }
+        const auto notGreater = [&](std::uint32_t other) { return !greater(other); };
+        auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                          [&](const Block& b) { return notGreater(b.front()); });
+        if (block != blocks_.begin())
+            --block;
+        const auto place = std::partition_point(block->begin(), block->end(), notGreater);
+        const auto number = static_cast<std::size_t>(block - blocks_.begin());
+        const std::size_t before = sizeBefore(number) + static_cast<std::size_t>(place - block->begin());
+        block->insert(place, item);
+        grow(number);
+        if (block->size() > 2 * kBlockLength)
+            split(number);
+        return before;
+    }
+
+    // The items' numbers in their order.
+    std::vector<std::uint32_t> inOrder() const
+    {
+        std::vector<std::uint32_t> order;
+        order.reserve(count_);
+        for (const Block& block : blocks_)
+            order.insert(order.end(), block.begin(), block.end());
+        return order;
+    }
+
+    void clear()
+    {
+        blocks_.clear();
+        sizes_.clear();
+        count_ = 0;
+    }
+
+private:
+    using Block = std::vector<std::uint32_t>;
+    static constexpr std::size_t kBlockLength = 256;
+
+    std::size_t sizeBefore(std::size_t block) const
+    {
+        std::size_t sum = 0;
+        for (; block > 0; block &= block - 1)
+            sum += sizes_[block - 1];
+        return sum;
+    }
+
+    void grow(std::size_t block)
+    {
+        for (; block < sizes_.size(); block |= block + 1)
+            ++sizes_[block];
+    }
+
+    void split(std::size_t block)
+    {
+        Block& full = blocks_[block];
+        Block upper(full.begin() + kBlockLength, full.end());
+        full.resize(kBlockLength);
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(upper));
+        sizes_.resize(blocks_.size());
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            sizes_[i] = static_cast<std::uint32_t>(blocks_[i].size());
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            const std::size_t parent = i | (i + 1);
+            if (parent < sizes_.size())
+                sizes_[parent] += sizes_[i];
+        }
+    }
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> sizes_;  // the Fenwick tree
+    std::uint32_t count_ = 0;
+};
+
+// The items, one column. Qt sees the rows that have been shown; waiting
+// items are the program's already and Qt's once shown.
+class ListModel : public QAbstractItemModel {
+public:
+    struct Item {
+        LabelPool::Label label;
+        LPARAM param = 0;
+    };
+
+    // Every item in its place, waiting ones included.
+    int count() const { return static_cast<int>(rows_.size() + waiting_.size()); }
+    bool hasWaiting() const { return !waiting_.empty(); }
+    std::u16string_view text(int row) const { return labels_.text(rows_[static_cast<std::size_t>(row)].label); }
+    LPARAM param(int row) const { return rows_[static_cast<std::size_t>(row)].param; }
+    void setHeader(std::u16string_view text) { header_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+    int insertAt(int row, std::u16string_view text, LPARAM param)
+    {
+        beginInsertRows({}, row, row);
+        rows_.insert(rows_.begin() + row, Item{labels_.add(text), param});
+        endInsertRows();
+        return row;
+    }
+
+    // The new item waits to be shown; its place is that in the whole list.
+    int insertSorted(std::u16string_view text, LPARAM param)
+    {
+        const auto shownBefore = std::upper_bound(rows_.begin(), rows_.end(), text, [this](std::u16string_view t, const Item& item) {
+            return platform::compareLabels(t, labels_.text(item.label)) < 0;
+        });
+        const Item item{labels_.add(text), param};
+        const std::size_t waitingBefore = order_.insert([&](std::uint32_t other) {
+            return platform::compareLabels(labels_.text(waiting_[other].label), text) > 0;
+        });
+        waiting_.push_back(item);
+        return static_cast<int>((shownBefore - rows_.begin()) + static_cast<std::ptrdiff_t>(waitingBefore));
+    }
+
+    // Hands the waiting items to Qt: added after the shown rows in their
+    // order, then, when they belong among them, merged into place with the
+    // persistent indexes (selection, caret, editor) following their items.
+    void showWaiting()
+    {
+        if (waiting_.empty())
+            return;
+        const int shown = static_cast<int>(rows_.size());
+        beginInsertRows({}, shown, count() - 1);
+        for (std::uint32_t item : order_.inOrder())
+            rows_.push_back(waiting_[item]);
+        waiting_.clear();
+        order_.clear();
+        endInsertRows();
+        const auto first = static_cast<std::size_t>(shown);
+        if (first > 0 && isGreater(rows_[first - 1], rows_[first]))
+            mergeIntoPlace(first);
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows_.clear();
+        waiting_.clear();
+        order_.clear();
+        labels_.clear();
+        endResetModel();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        return !parent.isValid() && column == 0 && row >= 0 && row < static_cast<int>(rows_.size())
+                   ? createIndex(row, 0)
+                   : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        const std::u16string_view label = text(index.row());
+        return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren
+                               : Qt::NoItemFlags;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        return section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(header_) : QVariant();
+    }
+
+private:
+    bool isGreater(const Item& a, const Item& b) const
+    {
+        return platform::compareLabels(labels_.text(a.label), labels_.text(b.label)) > 0;
+    }
+
+    // The rows before `shown` were there first: among equal texts they
+    // stay first.
+    void mergeIntoPlace(std::size_t shown)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<std::uint32_t> oldRows(rows_.size());
+        std::iota(oldRows.begin(), oldRows.end(), 0u);
+        std::vector<std::uint32_t> merged(rows_.size());  // old rows by new row
+        const auto boundary = oldRows.begin() + static_cast<std::ptrdiff_t>(shown);
+        std::merge(oldRows.begin(), boundary, boundary, oldRows.end(), merged.begin(),
+                   [this](std::uint32_t a, std::uint32_t b) { return isGreater(rows_[b], rows_[a]); });
+        std::vector<Item> rows(rows_.size());
+        for (std::size_t row = 0; row < merged.size(); ++row) {
+            rows[row] = rows_[merged[row]];
+            oldRows[merged[row]] = static_cast<std::uint32_t>(row);
+        }
+        rows_ = std::move(rows);
+        for (const QModelIndex& index : persistentIndexList())
+            changePersistentIndex(index, createIndex(static_cast<int>(oldRows[static_cast<std::size_t>(index.row())]), 0));
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    std::vector<Item> rows_;     // shown to Qt, in order
+    std::vector<Item> waiting_;  // by arrival; order_ knows their order
+    WaitingOrder order_;
+    LabelPool labels_;
+    QString header_;
+};
 
 NMLISTVIEW stateChange(int row, LPARAM param, bool selected)
 {
@@ -32,12 +269,14 @@ public:
     ListViewControl(HWND window, const CREATESTRUCTW& create)
         : window_(window),
           style_(static_cast<DWORD>(create.style)),
-          view_(window, {[this](QTreeWidgetItem* item) { postActivation(item); },
-                         [this] { postActivation(selectedCurrentItem()); },
+          view_(window, {[this](const QModelIndex& index) { postActivation(index); },
+                         [this] { postActivation(selectedCurrentIndex()); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
                              postLabelEditEnd(index, std::move(text));
-                         }})
+                         },
+                         [this] { showWaitingItems(); }})
     {
+        view_.setModel(&model_);
         view_.setRootIsDecorated(false);
         view_.setItemsExpandable(false);
         view_.setLabelEditing((style_ & LVS_EDITLABELS) != 0);
@@ -47,6 +286,9 @@ public:
                          [this](const QItemSelection& selected, const QItemSelection& deselected) {
                              onUserSelectionChange(selected, deselected);
                          });
+        waitingTimer_.setSingleShot(true);
+        waitingTimer_.setInterval(0);
+        QObject::connect(&waitingTimer_, &QTimer::timeout, [this] { showWaitingItems(); });
     }
 
     QWidget* widget() override { return &view_; }
@@ -54,11 +296,13 @@ public:
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
         const auto index = static_cast<int>(wParam);
+        if (message != LVM_INSERTITEMW || !(style_ & LVS_SORTASCENDING))
+            showWaitingItems();
         switch (message) {
         case LVM_INSERTCOLUMNW: return insertColumn(reinterpret_cast<const LVCOLUMNW*>(lParam));
         case LVM_INSERTITEMW: return insertItem(reinterpret_cast<const LVITEMW*>(lParam));
         case LVM_DELETEALLITEMS: return deleteAllItems();
-        case LVM_GETITEMCOUNT: return view_.topLevelItemCount();
+        case LVM_GETITEMCOUNT: return count();
         case LVM_GETITEMTEXTW: return itemText(index, reinterpret_cast<LVITEMW*>(lParam));
         case LVM_GETITEMW: return getItem(reinterpret_cast<LVITEMW*>(lParam));
         case LVM_FINDITEMW: return findItem(index, reinterpret_cast<const LVFINDINFOW*>(lParam));
@@ -70,24 +314,28 @@ public:
     }
 
 private:
-    int count() const { return view_.topLevelItemCount(); }
+    int count() const { return model_.count(); }
 
-    QTreeWidgetItem* itemAt(int row) const
+    bool exists(int row) const { return row >= 0 && row < count(); }
+
+    QModelIndex indexOf(int row) const { return model_.index(row, 0); }
+
+    void showWaitingItems()
     {
-        return row >= 0 && row < count() ? view_.topLevelItem(row) : nullptr;
+        waitingTimer_.stop();
+        const QScopedValueRollback quiet(quiet_, true);
+        model_.showWaiting();
     }
 
     // Enter activates the focused item only while it is selected: after a
     // refill nothing is, and there is nothing to open.
-    QTreeWidgetItem* selectedCurrentItem() const
+    QModelIndex selectedCurrentIndex() const
     {
-        QTreeWidgetItem* item = view_.currentItem();
-        return item && item->isSelected() ? item : nullptr;
+        const QModelIndex index = view_.currentIndex();
+        return index.isValid() && view_.selectionModel()->isSelected(index) ? index : QModelIndex();
     }
 
-    int rowOf(QTreeWidgetItem* item) const { return item ? view_.indexOfTopLevelItem(item) : -1; }
-
-    static LPARAM paramOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<LPARAM>(); }
+    bool isSelected(int row) const { return view_.selectionModel()->isSelected(indexOf(row)); }
 
     // The one column; its text is the header's, shown unless LVS_NOCOLUMNHEADER.
     LRESULT insertColumn(const LVCOLUMNW* column)
@@ -96,7 +344,7 @@ private:
             return -1;
         hasColumn_ = true;
         if ((column->mask & LVCF_TEXT) && column->pszText)
-            view_.setHeaderLabels({QString::fromUtf16(column->pszText)});
+            model_.setHeader(column->pszText);
         view_.setHeaderHidden((style_ & LVS_NOCOLUMNHEADER) != 0);
         return 0;
     }
@@ -105,41 +353,22 @@ private:
     {
         if (fields == nullptr)
             return -1;
-        const QString text = (fields->mask & LVIF_TEXT) && fields->pszText ? QString::fromUtf16(fields->pszText)
-                                                                           : QString();
-        int row = 0;
-        if (style_ & LVS_SORTASCENDING)
-            row = sortedRow(text);
-        else if (fields->iItem < 0)
-            return -1;
-        else
-            row = std::min(fields->iItem, count());
-        auto item = std::make_unique<QTreeWidgetItem>(QStringList{text});
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        if (fields->mask & LVIF_PARAM)
-            item->setData(0, Qt::UserRole, QVariant::fromValue(fields->lParam));
-        view_.insertTopLevelItem(row, item.release());
-        return row;
-    }
-
-    int sortedRow(const QString& text) const
-    {
-        int low = 0;
-        int high = count();
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (platform::compareLabels(view_.topLevelItem(middle)->text(0), text) > 0)
-                high = middle;
-            else
-                low = middle + 1;
+        const std::u16string_view text =
+            (fields->mask & LVIF_TEXT) && fields->pszText ? std::u16string_view(fields->pszText) : std::u16string_view();
+        const LPARAM param = (fields->mask & LVIF_PARAM) ? fields->lParam : 0;
+        if (style_ & LVS_SORTASCENDING) {
+            waitingTimer_.start();
+            return model_.insertSorted(text, param);
         }
-        return low;
+        if (fields->iItem < 0)
+            return -1;
+        return model_.insertAt(std::min(fields->iItem, count()), text, param);
     }
 
     LRESULT deleteAllItems()
     {
         const QScopedValueRollback quiet(quiet_, true);
-        view_.clear();
+        model_.clear();
         return TRUE;
     }
 
@@ -147,27 +376,25 @@ private:
     {
         if (request == nullptr)
             return 0;
-        QTreeWidgetItem* item = itemAt(row);
-        const QString text = item && request->iSubItem == 0 ? item->text(0) : QString();
+        const std::u16string_view text = exists(row) && request->iSubItem == 0 ? model_.text(row) : std::u16string_view();
         return platform::copyLabel(text, request->pszText, request->cchTextMax);
     }
 
-    UINT stateOf(QTreeWidgetItem* item) const
+    UINT stateOf(int row) const
     {
-        return (item->isSelected() ? LVIS_SELECTED : 0) | (item == view_.currentItem() ? LVIS_FOCUSED : 0);
+        return (isSelected(row) ? LVIS_SELECTED : 0) | (view_.currentIndex().row() == row ? LVIS_FOCUSED : 0);
     }
 
     LRESULT getItem(LVITEMW* request) const
     {
-        QTreeWidgetItem* item = request ? itemAt(request->iItem) : nullptr;
-        if (item == nullptr)
+        if (request == nullptr || !exists(request->iItem))
             return FALSE;
         if (request->mask & LVIF_TEXT)
             itemText(request->iItem, request);
         if (request->mask & LVIF_STATE)
-            request->state = stateOf(item) & request->stateMask;
+            request->state = stateOf(request->iItem) & request->stateMask;
         if (request->mask & LVIF_PARAM)
-            request->lParam = paramOf(item);
+            request->lParam = model_.param(request->iItem);
         return TRUE;
     }
 
@@ -179,31 +406,29 @@ private:
     {
         if (info == nullptr || info->psz == nullptr || !(info->flags & (LVFI_STRING | LVFI_PARTIAL)))
             return -1;
-        const QString wanted = QString::fromUtf16(info->psz);
+        const std::u16string_view wanted(info->psz);
         for (int row = std::max(start + 1, 0); row < count(); ++row) {
-            if (view_.topLevelItem(row)->text(0) == wanted)
+            if (model_.text(row) == wanted)
                 return row;
         }
+        const QStringView wantedView(wanted.data(), static_cast<qsizetype>(wanted.size()));
         const bool partial = (info->flags & LVFI_PARTIAL) != 0;
         for (int row = std::max(start + 1, 0); row < count(); ++row) {
-            const QString text = view_.topLevelItem(row)->text(0);
-            if (partial ? text.startsWith(wanted, Qt::CaseInsensitive)
-                        : text.compare(wanted, Qt::CaseInsensitive) == 0)
+            const std::u16string_view label = model_.text(row);
+            const QStringView text(label.data(), static_cast<qsizetype>(label.size()));
+            if (partial ? text.startsWith(wantedView, Qt::CaseInsensitive)
+                        : text.compare(wantedView, Qt::CaseInsensitive) == 0)
                 return row;
         }
         return -1;
     }
 
-    HWND editLabel(int row)
-    {
-        QTreeWidgetItem* item = itemAt(row);
-        return item ? view_.editLabel(item) : nullptr;
-    }
+    HWND editLabel(int row) { return exists(row) ? view_.editLabel(indexOf(row)) : nullptr; }
 
     LRESULT nextItem(int start, UINT flags) const
     {
         for (int row = std::max(start + 1, 0); row < count(); ++row) {
-            if (!(flags & LVNI_SELECTED) || view_.topLevelItem(row)->isSelected())
+            if (!(flags & LVNI_SELECTED) || isSelected(row))
                 return row;
         }
         return -1;
@@ -239,7 +464,7 @@ private:
     void applyState(int row, const LVITEMW& fields)
     {
         QItemSelectionModel& selection = *view_.selectionModel();
-        const QModelIndex index = view_.model()->index(row, 0);
+        const QModelIndex index = indexOf(row);
         if (fields.stateMask & LVIS_SELECTED) {
             const bool single = view_.selectionMode() == QAbstractItemView::SingleSelection;
             selection.select(index, !(fields.state & LVIS_SELECTED) ? QItemSelectionModel::Deselect
@@ -264,7 +489,7 @@ private:
 
     void notifyStateChange(int row, bool selected)
     {
-        NMLISTVIEW report = stateChange(row, paramOf(view_.topLevelItem(row)), selected);
+        NMLISTVIEW report = stateChange(row, model_.param(row), selected);
         platform::notifyParent(window_, LVN_ITEMCHANGED, report.hdr);
     }
 
@@ -282,18 +507,17 @@ private:
 
     void postStateChange(const QModelIndex& index, bool selected)
     {
-        NMLISTVIEW report = stateChange(index.row(), paramOf(view_.itemFromIndex(index)), selected);
+        NMLISTVIEW report = stateChange(index.row(), model_.param(index.row()), selected);
         platform::postCallback([window = window_, report]() mutable {
             platform::notifyParent(window, LVN_ITEMCHANGED, report.hdr);
         });
     }
 
-    void postActivation(QTreeWidgetItem* item)
+    void postActivation(const QModelIndex& index)
     {
-        const int row = rowOf(item);
-        if (row < 0)
+        if (!index.isValid())
             return;
-        platform::postCallback([window = window_, row] {
+        platform::postCallback([window = window_, row = index.row()] {
             NMITEMACTIVATE report;
             report.iItem = row;
             platform::notifyParent(window, LVN_ITEMACTIVATE, report.hdr);
@@ -318,6 +542,8 @@ private:
     DWORD style_;
     bool hasColumn_ = false;
     bool quiet_ = false;  // the program changes the items or their state: Qt's signals report nothing
+    ListModel model_;
+    QTimer waitingTimer_;
     platform::ItemView view_;
 };
 

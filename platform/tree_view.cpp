@@ -1,105 +1,422 @@
-// The tree-view control ("SysTreeView32") on a QTreeWidget of one column.
+// The tree-view control ("SysTreeView32"): one column, a model of its own
+// shown by the platform's item view.
 //
-// An HTREEITEM is the address of its item. The control keeps the set of its
-// live handles and refuses any other, so a deleted item's handle is never
-// followed. The caret is Qt's current item, and the selection follows it.
-// TVI_SORT places an item before the first sibling whose label compares
-// greater (lstrcmpW); while every child of a parent was placed that way the
-// place is found by binary search.
+// An HTREEITEM is the number of its item in the model. Numbers are never
+// given again, so a deleted item's handle is refused for good. The caret is
+// Qt's current item, and the selection follows it. TVI_SORT places an item
+// before the first sibling whose label compares greater (lstrcmpW).
 //
-// A parent shows its children as soon as it has one, but Qt keeps a
-// persistent index for every expanded item and walks them all on each
-// insert before the end of a list. So the parents that got children are
-// expanded together, when the loop next runs or before any other message,
-// and filling a tree of a hundred thousand items stays fast.
+// Filling a tree inserts thousands of items in a row, and Qt walks every
+// persistent index (one per expanded item) on each insert before the end of
+// a parent's rows. So Qt is told late: an item sorted in among siblings
+// that were all placed by TVI_SORT waits at the end of its parent's
+// children, and items below a parent Qt does not know yet are not told at
+// all. When the loop next runs, or before any other message, the waiting
+// children are sorted into place, each parent's new rows are handed to Qt
+// at its end, and the parents that got children are expanded together.
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/image_list.h"
-#include "platform/label_editing.h"
+#include "platform/item_view.h"
+#include "platform/label_pool.h"
 #include "platform/window_object.h"
 
 namespace {
 
-// The item states reported in TVIF_STATE.
-constexpr UINT TVIS_SELECTED = 0x0002;
-constexpr UINT TVIS_EXPANDED = 0x0020;
+using platform::LabelPool;
+using ItemNumber = std::uint32_t;
 
-class TreeItem : public QTreeWidgetItem {
+constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
+
+std::u16string_view labelOf(const TVITEMW& item)
+{
+    return (item.mask & TVIF_TEXT) && item.pszText ? std::u16string_view(item.pszText) : std::u16string_view();
+}
+
+class TreeModel : public QAbstractItemModel {
 public:
-    TreeItem(const QString& text, LPARAM param, int image, int selectedImage)
-        : QTreeWidgetItem(QStringList{text}), param(param), image(image), selectedImage(selectedImage)
+    TreeModel()
     {
-        setFlags(flags() | Qt::ItemIsEditable);
+        items_.push_back(Item{});
+        items_[kTop].known = true;
     }
 
-    LPARAM param;
-    int image;
-    int selectedImage;
-    bool childrenInOrder = true;  // every child placed by TVI_SORT, and no label changed since
-    bool expansionPending = false;
+    // The items' numbers; 0, the top, is no item.
+    bool exists(ItemNumber item) const { return item != kTop && item < items_.size() && items_[item].alive; }
+    ItemNumber parentOf(ItemNumber item) const { return items_[item].parent; }
+    ItemNumber childAt(ItemNumber parent, std::size_t row) const
+    {
+        const Item& p = items_[parent];
+        return row < p.childCount ? children_[p.firstChild + row] : kTop;
+    }
+    std::size_t rowOf(ItemNumber item) const { return items_[item].row; }
+    std::size_t childCount(ItemNumber parent) const { return items_[parent].childCount; }
+    std::size_t liveCount() const { return liveCount_; }
+    std::u16string_view text(ItemNumber item) const { return labels_.text(items_[item].label); }
+    LPARAM param(ItemNumber item) const { return items_[item].param; }
+    int image(ItemNumber item) const { return items_[item].image; }
+    int selectedImage(ItemNumber item) const { return items_[item].selectedImage; }
+    bool expanded(ItemNumber item) const { return items_[item].expanded; }
+    void setExpanded(ItemNumber item, bool on) { items_[item].expanded = on; }
+
+    QModelIndex indexOf(ItemNumber item) const
+    {
+        return item == kTop ? QModelIndex() : createIndex(static_cast<int>(items_[item].row), 0, item);
+    }
+    static ItemNumber itemOf(const QModelIndex& index)
+    {
+        return index.isValid() ? static_cast<ItemNumber>(index.internalId()) : kTop;
+    }
+
+    ItemNumber insert(ItemNumber parent, HTREEITEM after, std::u16string_view text, const TVITEMW& fields)
+    {
+        const auto item = static_cast<ItemNumber>(items_.size());
+        Item added;
+        added.label = labels_.add(text);
+        added.param = (fields.mask & TVIF_PARAM) ? fields.lParam : 0;
+        added.image = (fields.mask & TVIF_IMAGE) ? fields.iImage : 0;
+        added.selectedImage = (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0;
+        added.parent = parent;
+        items_.push_back(added);
+        ++liveCount_;
+        Item& p = items_[parent];
+        if (after == TVI_SORT && p.inOrder) {
+            placeChild(parent, p.childCount, item);
+            if (!items_[parent].waiting) {
+                items_[parent].waiting = true;
+                waitingParents_.push_back(parent);
+            }
+            return item;
+        }
+        settleChildren(parent);
+        const std::size_t count = items_[parent].childCount;
+        std::size_t row = count;
+        if (after == TVI_SORT)
+            row = firstGreater(parent, text);
+        else if (count > 0)
+            items_[parent].inOrder = false;
+        if (after == TVI_FIRST)
+            row = 0;
+        const bool told = items_[parent].known;
+        if (told)
+            beginInsertRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
+        placeChild(parent, row, item);
+        items_[parent].settled = items_[parent].childCount;
+        items_[item].known = told;
+        if (told)
+            endInsertRows();
+        return item;
+    }
+
+    // Every waiting child in its place and known to Qt.
+    void showWaiting()
+    {
+        for (ItemNumber parent : std::exchange(waitingParents_, {})) {
+            items_[parent].waiting = false;
+            if (items_[parent].alive && items_[parent].known)
+                showNewChildren(parent);
+        }
+    }
+
+    // The item goes with everything below it.
+    void remove(ItemNumber item)
+    {
+        const ItemNumber parent = items_[item].parent;
+        const std::size_t row = items_[item].row;
+        beginRemoveRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
+        Item& p = items_[parent];
+        ItemNumber* first = &children_[p.firstChild];
+        std::move(first + row + 1, first + p.childCount, first + row);
+        --p.childCount;
+        p.settled = p.childCount;
+        renumber(parent, row);
+        forgetSubtree(item);
+        endRemoveRows();
+    }
+
+    void setText(ItemNumber item, std::u16string_view text)
+    {
+        items_[item].label = labels_.add(text);
+        items_[items_[item].parent].inOrder = false;
+        const QModelIndex index = indexOf(item);
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    void setParam(ItemNumber item, LPARAM param) { items_[item].param = param; }
+
+    void setImages(ItemNumber item, std::optional<int> image, std::optional<int> selectedImage)
+    {
+        items_[item].image = image.value_or(items_[item].image);
+        items_[item].selectedImage = selectedImage.value_or(items_[item].selectedImage);
+        const QModelIndex index = indexOf(item);
+        emit dataChanged(index, index, {Qt::DecorationRole});
+    }
+
+    void setImageList(HIMAGELIST list)
+    {
+        imageList_ = list;
+        icons_.clear();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        const ItemNumber p = itemOf(parent);
+        if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= items_[p].settled)
+            return {};
+        return createIndex(row, 0, children_[items_[p].firstChild + static_cast<std::size_t>(row)]);
+    }
+
+    QModelIndex parent(const QModelIndex& child) const override { return indexOf(items_[itemOf(child)].parent); }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.column() > 0 ? 0 : static_cast<int>(items_[itemOf(parent)].settled);
+    }
+
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const ItemNumber item = itemOf(index);
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            const std::u16string_view label = text(item);
+            return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
+        }
+        if (role == Qt::DecorationRole)
+            return iconFor(items_[item].image, items_[item].selectedImage);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+    }
+
+private:
+    struct Item {
+        LabelPool::Label label;
+        LPARAM param = 0;
+        int image = 0;
+        int selectedImage = 0;
+        ItemNumber parent = kTop;
+        std::uint32_t row = 0;         // among the parent's children
+        std::uint32_t firstChild = 0;  // in children_, room for bit_ceil(childCount)
+        std::uint32_t settled = 0;     // children in their place; those after them wait to be sorted in
+        std::uint32_t childCount : 27 = 0;
+        bool alive : 1 = true;
+        bool known : 1 = false;   // Qt knows the item and its settled children
+        bool inOrder : 1 = true;  // every child placed by TVI_SORT, and no label changed since
+        bool waiting : 1 = false;  // in waitingParents_
+        bool expanded : 1 = false;
+    };
+    static_assert(sizeof(Item) <= 48);
+
+    bool isGreater(ItemNumber a, ItemNumber b) const { return platform::compareLabels(text(a), text(b)) > 0; }
+
+    std::size_t firstGreater(ItemNumber parent, std::u16string_view label) const
+    {
+        const std::size_t count = items_[parent].childCount;
+        for (std::size_t row = 0; row < count; ++row) {
+            if (platform::compareLabels(text(childAt(parent, row)), label) > 0)
+                return row;
+        }
+        return count;
+    }
+
+    // Children lie together in children_; a parent whose room is full moves
+    // them to twice the room at the end.
+    void placeChild(ItemNumber parent, std::size_t row, ItemNumber child)
+    {
+        Item& p = items_[parent];
+        const std::uint32_t room = p.childCount == 0 ? 0 : std::bit_ceil(p.childCount);
+        if (p.childCount == room) {
+            const std::uint32_t newRoom = std::max<std::uint32_t>(1, room * 2);
+            const auto moved = static_cast<std::uint32_t>(children_.size());
+            if (p.firstChild + room == children_.size() && room > 0) {
+                children_.resize(children_.size() + (newRoom - room));
+            } else {
+                children_.resize(children_.size() + newRoom);
+                std::copy_n(children_.begin() + p.firstChild, p.childCount, children_.begin() + moved);
+                p.firstChild = moved;
+            }
+        }
+        ItemNumber* first = &children_[p.firstChild];
+        std::move_backward(first + row, first + p.childCount, first + p.childCount + 1);
+        first[row] = child;
+        ++p.childCount;
+        renumber(parent, row);
+    }
+
+    void renumber(ItemNumber parent, std::size_t from)
+    {
+        const Item& p = items_[parent];
+        for (std::size_t row = from; row < p.childCount; ++row)
+            items_[children_[p.firstChild + row]].row = static_cast<std::uint32_t>(row);
+    }
+
+    // The waiting children sorted among themselves (arrival breaks ties),
+    // then merged after the settled ones that are not greater.
+    void sortChildren(ItemNumber parent)
+    {
+        Item& p = items_[parent];
+        const auto first = children_.begin() + p.firstChild;
+        const auto less = [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); };
+        std::stable_sort(first + p.settled, first + p.childCount, less);
+        std::inplace_merge(first, first + p.settled, first + p.childCount, less);
+        p.settled = p.childCount;
+        renumber(parent, 0);
+    }
+
+    // Before an insert that is not a sorted one.
+    void settleChildren(ItemNumber parent)
+    {
+        if (items_[parent].settled == items_[parent].childCount)
+            return;
+        if (items_[parent].known)
+            showNewChildren(parent);
+        else
+            sortChildren(parent);
+    }
+
+    // The parent's new children, sorted and with everything below them, go
+    // to Qt after its rows; then, if they belong among those rows, into place.
+    void showNewChildren(ItemNumber parent)
+    {
+        Item& p = items_[parent];
+        const std::uint32_t shown = p.settled;
+        if (shown == p.childCount)
+            return;
+        const auto first = children_.begin() + p.firstChild;
+        std::stable_sort(first + shown, first + p.childCount, [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
+        renumber(parent, shown);
+        for (std::size_t row = shown; row < p.childCount; ++row)
+            settleSubtree(children_[p.firstChild + row]);
+        beginInsertRows(indexOf(parent), static_cast<int>(shown), static_cast<int>(items_[parent].childCount) - 1);
+        items_[parent].settled = items_[parent].childCount;
+        endInsertRows();
+        if (shown > 0 && isGreater(childAt(parent, shown - 1), childAt(parent, shown)))
+            mergeShownChildren(parent, shown);
+    }
+
+    void settleSubtree(ItemNumber top)
+    {
+        std::vector<ItemNumber> pending{top};
+        while (!pending.empty()) {
+            const ItemNumber item = pending.back();
+            pending.pop_back();
+            if (items_[item].settled != items_[item].childCount)
+                sortChildren(item);
+            items_[item].known = true;
+            for (std::size_t row = 0; row < items_[item].childCount; ++row)
+                pending.push_back(childAt(item, row));
+        }
+    }
+
+    void mergeShownChildren(ItemNumber parent, std::uint32_t shown)
+    {
+        const QModelIndex index = indexOf(parent);
+        emit layoutAboutToBeChanged({QPersistentModelIndex(index)}, QAbstractItemModel::VerticalSortHint);
+        Item& p = items_[parent];
+        const auto first = children_.begin() + p.firstChild;
+        std::inplace_merge(first, first + shown, first + p.childCount,
+                           [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
+        renumber(parent, 0);
+        for (const QModelIndex& moved : persistentIndexList()) {
+            const ItemNumber item = itemOf(moved);
+            if (items_[item].parent == parent)
+                changePersistentIndex(moved, indexOf(item));
+        }
+        emit layoutChanged({QPersistentModelIndex(index)}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    void forgetSubtree(ItemNumber top)
+    {
+        std::vector<ItemNumber> pending{top};
+        while (!pending.empty()) {
+            const ItemNumber item = pending.back();
+            pending.pop_back();
+            items_[item].alive = false;
+            --liveCount_;
+            for (std::size_t row = 0; row < items_[item].childCount; ++row)
+                pending.push_back(childAt(item, row));
+        }
+    }
+
+    // One icon per pair of pictures, shared by every item that shows them.
+    QIcon iconFor(int image, int selectedImage) const
+    {
+        const auto key = std::make_pair(image, selectedImage);
+        const auto found = icons_.find(key);
+        if (found != icons_.end())
+            return found->second;
+        QIcon icon;
+        const QImage normal = platform::imageListImage(imageList_, image);
+        const QImage selected = platform::imageListImage(imageList_, selectedImage);
+        if (!normal.isNull())
+            icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+        if (!selected.isNull())
+            icon.addPixmap(QPixmap::fromImage(selected), QIcon::Selected);
+        return icons_.emplace(key, icon).first->second;
+    }
+
+    std::vector<Item> items_;
+    std::vector<ItemNumber> children_;
+    std::vector<ItemNumber> waitingParents_;
+    std::size_t liveCount_ = 0;
+    LabelPool labels_;
+    HIMAGELIST imageList_ = nullptr;
+    mutable std::map<std::pair<int, int>, QIcon> icons_;  // made when first shown
 };
-
-TreeItem* treeItem(QTreeWidgetItem* item)
-{
-    return static_cast<TreeItem*>(item);
-}
-
-HTREEITEM handleOf(QTreeWidgetItem* item)
-{
-    return reinterpret_cast<HTREEITEM>(treeItem(item));
-}
-
-QString labelOf(const TVITEMW& item)
-{
-    return (item.mask & TVIF_TEXT) && item.pszText ? QString::fromUtf16(item.pszText) : QString();
-}
-
-bool isInside(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
-{
-    for (; item != nullptr; item = item->parent()) {
-        if (item == ancestor)
-            return true;
-    }
-    return false;
-}
 
 class TreeViewControl : public Control {
 public:
     TreeViewControl(HWND window, const CREATESTRUCTW& create)
         : window_(window),
-          view_(window, {[this](QTreeWidgetItem*) { postSimpleReport(NM_DBLCLK); },
+          view_(window, {[this](const QModelIndex&) { postSimpleReport(NM_DBLCLK); },
                          [this] { postSimpleReport(NM_RETURN); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
                              postLabelEditEnd(index, std::move(text));
                          },
-                         [this](QTreeWidgetItem* item) { return parentLetsEdit(item); }})
+                         [this] { showWaitingItems(); },
+                         [this](const QModelIndex& index) { return parentLetsEdit(index); }})
     {
         const auto style = static_cast<DWORD>(create.style);
+        view_.setModel(&model_);
         // The one column is as wide as its deepest item, so every level can
         // be scrolled to, by the stylus and by the keys.
         view_.header()->setStretchLastSection(false);
         view_.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         view_.setRootIsDecorated((style & TVS_LINESATROOT) != 0);
         view_.setLabelEditing((style & TVS_EDITLABELS) != 0);
-        expansionTimer_.setSingleShot(true);
-        expansionTimer_.setInterval(0);
-        QObject::connect(&expansionTimer_, &QTimer::timeout, [this] { applyPendingExpansions(); });
-        QObject::connect(&view_, &QTreeWidget::currentItemChanged, &view_,
-                         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+        waitingTimer_.setSingleShot(true);
+        waitingTimer_.setInterval(0);
+        QObject::connect(&waitingTimer_, &QTimer::timeout, [this] { showWaitingItems(); });
+        QObject::connect(view_.selectionModel(), &QItemSelectionModel::currentChanged, &view_,
+                         [this](const QModelIndex& current, const QModelIndex& previous) {
                              onUserCaretChange(current, previous);
                          });
+        QObject::connect(&view_, &QTreeView::expanded, &view_,
+                         [this](const QModelIndex& index) { model_.setExpanded(TreeModel::itemOf(index), true); });
+        QObject::connect(&view_, &QTreeView::collapsed, &view_,
+                         [this](const QModelIndex& index) { model_.setExpanded(TreeModel::itemOf(index), false); });
     }
 
     QWidget* widget() override { return &view_; }
@@ -108,7 +425,7 @@ public:
     {
         const auto handle = reinterpret_cast<HTREEITEM>(lParam);
         if (message != TVM_INSERTITEMW)
-            applyPendingExpansions();
+            showWaitingItems();
         switch (message) {
         case TVM_INSERTITEMW: return result(insertItem(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
         case TVM_DELETEITEM: return deleteItem(handle);
@@ -118,7 +435,7 @@ public:
         case TVM_SETITEMW: return setItem(reinterpret_cast<const TVITEMW*>(lParam));
         case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(editLabel(handle));
         case TVM_EXPAND: return expand(wParam, handle);
-        case TVM_GETCOUNT: return static_cast<LRESULT>(live_.size());
+        case TVM_GETCOUNT: return static_cast<LRESULT>(model_.liveCount());
         case TVM_SETIMAGELIST:
             return reinterpret_cast<LRESULT>(setImageList(wParam, reinterpret_cast<HIMAGELIST>(lParam)));
         default: return DefWindowProcW(window, message, wParam, lParam);
@@ -126,174 +443,126 @@ public:
     }
 
 private:
-    static LRESULT result(HTREEITEM item) { return reinterpret_cast<LRESULT>(item); }
-
-    TreeItem* itemOf(HTREEITEM handle) const
+    static HTREEITEM handleOf(ItemNumber item)
     {
-        return live_.count(handle) != 0 ? reinterpret_cast<TreeItem*>(handle) : nullptr;
+        return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(item));
     }
 
-    TreeItem* caret() const { return treeItem(view_.currentItem()); }
+    static LRESULT result(ItemNumber item) { return reinterpret_cast<LRESULT>(handleOf(item)); }
 
-    QTreeWidgetItem* parentOrRoot(QTreeWidgetItem* item) const
+    // The item of a handle the control gave out and has not deleted, or kTop.
+    ItemNumber itemOf(HTREEITEM handle) const
     {
-        return item->parent() ? item->parent() : view_.invisibleRootItem();
+        const auto number = reinterpret_cast<std::uintptr_t>(handle);
+        return number <= UINT32_MAX && model_.exists(static_cast<ItemNumber>(number)) ? static_cast<ItemNumber>(number)
+                                                                                       : kTop;
     }
 
-    bool& childrenInOrder(QTreeWidgetItem* parent)
+    ItemNumber caret() const { return TreeModel::itemOf(view_.currentIndex()); }
+
+    void showWaitingItems()
     {
-        return parent == view_.invisibleRootItem() ? topLevelInOrder_ : treeItem(parent)->childrenInOrder;
+        waitingTimer_.stop();
+        model_.showWaiting();
+        applyPendingExpansions();
     }
 
-    HTREEITEM insertItem(const TVINSERTSTRUCTW* insert)
+    ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {
         if (insert == nullptr)
-            return nullptr;
-        QTreeWidgetItem* parent = insert->hParent == nullptr || insert->hParent == TVI_ROOT
-                                      ? view_.invisibleRootItem()
-                                      : itemOf(insert->hParent);
-        if (parent == nullptr)
-            return nullptr;
-        const TVITEMW& fields = insert->item;
-        auto item = std::make_unique<TreeItem>(labelOf(fields), (fields.mask & TVIF_PARAM) ? fields.lParam : 0,
-                                               (fields.mask & TVIF_IMAGE) ? fields.iImage : 0,
-                                               (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0);
-        item->setIcon(0, iconFor(*item));
-        const int position = positionFor(parent, insert->hInsertAfter, item->text(0));
-        TreeItem* inserted = item.release();
-        parent->insertChild(position, inserted);
-        live_.insert(handleOf(inserted));
-        if (parent != view_.invisibleRootItem())
-            expandLater(treeItem(parent));
-        return handleOf(inserted);
+            return kTop;
+        const bool atTop = insert->hParent == nullptr || insert->hParent == TVI_ROOT;
+        const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
+        if (!atTop && parent == kTop)
+            return kTop;
+        const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
+        if (parent != kTop)
+            expandLater(parent);
+        waitingTimer_.start();
+        return item;
     }
 
-    void expandLater(TreeItem* parent)
+    // A parent shows its children as soon as it has one.
+    void expandLater(ItemNumber parent)
     {
-        if (parent->expansionPending || parent->isExpanded())
+        if (model_.expanded(parent))
             return;
-        parent->expansionPending = true;
-        pendingExpansions_.push_back(handleOf(parent));
-        expansionTimer_.start();
+        model_.setExpanded(parent, true);
+        pendingExpansions_.push_back(parent);
     }
 
     void applyPendingExpansions()
     {
         if (pendingExpansions_.empty())
             return;
-        std::vector<QTreeWidgetItem*> items;
-        for (HTREEITEM handle : std::exchange(pendingExpansions_, {})) {
-            if (TreeItem* item = itemOf(handle)) {
-                item->expansionPending = false;
-                items.push_back(item);
-            }
+        std::vector<QModelIndex> items;
+        for (ItemNumber item : std::exchange(pendingExpansions_, {})) {
+            if (model_.exists(item) && model_.expanded(item))
+                items.push_back(model_.indexOf(item));
         }
         view_.expandItems(items);
     }
 
-    int positionFor(QTreeWidgetItem* parent, HTREEITEM after, const QString& label)
+    bool isInside(ItemNumber item, ItemNumber top) const
     {
-        const int count = parent->childCount();
-        if (after == TVI_SORT)
-            return childrenInOrder(parent) ? sortedPosition(parent, label) : firstGreater(parent, label);
-        if (count > 0)
-            childrenInOrder(parent) = false;
-        return after == TVI_FIRST ? 0 : count;
-    }
-
-    static int sortedPosition(QTreeWidgetItem* parent, const QString& label)
-    {
-        int low = 0;
-        int high = parent->childCount();
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (platform::compareLabels(parent->child(middle)->text(0), label) > 0)
-                high = middle;
-            else
-                low = middle + 1;
+        for (; item != kTop; item = model_.parentOf(item)) {
+            if (item == top)
+                return true;
         }
-        return low;
-    }
-
-    static int firstGreater(QTreeWidgetItem* parent, const QString& label)
-    {
-        const int count = parent->childCount();
-        for (int i = 0; i < count; ++i) {
-            if (platform::compareLabels(parent->child(i)->text(0), label) > 0)
-                return i;
-        }
-        return count;
+        return false;
     }
 
     // The item goes with everything below it. Deleting the caret leaves no
     // caret and reports nothing: the program selects what it wants next.
     LRESULT deleteItem(HTREEITEM handle)
     {
-        TreeItem* item = itemOf(handle);
-        if (item == nullptr)
+        const ItemNumber item = itemOf(handle);
+        if (item == kTop)
             return FALSE;
-        if (isInside(view_.editedItem(), item))
+        if (isInside(TreeModel::itemOf(view_.editedIndex()), item))
             view_.cancelLabelEdit();
-        const bool caretInside = isInside(view_.currentItem(), item);
-        forgetSubtree(item);
+        const bool caretInside = isInside(caret(), item);
         const QScopedValueRollback quiet(quiet_, true);
-        delete item;
+        model_.remove(item);
         if (caretInside)
             view_.selectionModel()->clear();
         return TRUE;
     }
 
-    void forgetSubtree(QTreeWidgetItem* top)
-    {
-        std::vector<QTreeWidgetItem*> pending{top};
-        while (!pending.empty()) {
-            QTreeWidgetItem* item = pending.back();
-            pending.pop_back();
-            live_.erase(handleOf(item));
-            for (int i = 0; i < item->childCount(); ++i)
-                pending.push_back(item->child(i));
-        }
-    }
-
-    HTREEITEM nextItem(WPARAM relation, HTREEITEM handle) const
+    ItemNumber nextItem(WPARAM relation, HTREEITEM handle) const
     {
         if (relation == TVGN_ROOT)
-            return view_.topLevelItemCount() > 0 ? handleOf(view_.topLevelItem(0)) : nullptr;
+            return model_.childAt(kTop, 0);
         if (relation == TVGN_CARET)
-            return handleOf(caret());
-        TreeItem* item = itemOf(handle);
-        if (item == nullptr)
-            return nullptr;
+            return caret();
+        const ItemNumber item = itemOf(handle);
+        if (item == kTop)
+            return kTop;
+        const ItemNumber parent = model_.parentOf(item);
+        const std::size_t row = model_.rowOf(item);
         switch (relation) {
-        case TVGN_NEXT: return sibling(item, 1);
-        case TVGN_PREVIOUS: return sibling(item, -1);
-        case TVGN_PARENT: return handleOf(item->parent());
-        case TVGN_CHILD: return handleOf(item->child(0));
-        default: return nullptr;
+        case TVGN_NEXT: return model_.childAt(parent, row + 1);
+        case TVGN_PREVIOUS: return row == 0 ? kTop : model_.childAt(parent, row - 1);
+        case TVGN_PARENT: return parent;
+        case TVGN_CHILD: return model_.childAt(item, 0);
+        default: return kTop;
         }
-    }
-
-    // The row comes from the model, which remembers where it last found an
-    // item, so walking the siblings one by one stays linear.
-    HTREEITEM sibling(QTreeWidgetItem* item, int step) const
-    {
-        const int row = view_.indexFromItem(item).row() + step;
-        return handleOf(parentOrRoot(item)->child(row));
     }
 
     LRESULT selectItem(WPARAM relation, HTREEITEM handle)
     {
-        TreeItem* item = itemOf(handle);
-        if (relation != TVGN_CARET || (handle != nullptr && item == nullptr))
+        const ItemNumber item = itemOf(handle);
+        if (relation != TVGN_CARET || (handle != nullptr && item == kTop))
             return FALSE;
-        TreeItem* old = caret();
+        const ItemNumber old = caret();
         if (item == old)
             return TRUE;
         {
             const QScopedValueRollback quiet(quiet_, true);
-            if (item != nullptr) {
-                view_.setCurrentItem(item);
-                view_.scrollToItem(item);
+            if (item != kTop) {
+                const QModelIndex index = model_.indexOf(item);
+                view_.setCurrentIndex(index);
+                view_.scrollTo(index);
             } else {
                 view_.selectionModel()->clear();
             }
@@ -303,25 +572,26 @@ private:
         return TRUE;
     }
 
-    UINT stateOf(QTreeWidgetItem* item) const
+    UINT stateOf(ItemNumber item) const
     {
-        return (item->isSelected() ? TVIS_SELECTED : 0) | (item->isExpanded() ? TVIS_EXPANDED : 0);
+        return (view_.selectionModel()->isSelected(model_.indexOf(item)) ? TVIS_SELECTED : 0) |
+               (model_.expanded(item) ? TVIS_EXPANDED : 0);
     }
 
-    TVITEMW describe(TreeItem* item, bool selected) const
+    TVITEMW describe(ItemNumber item, bool selected) const
     {
         TVITEMW fields;
-        if (item == nullptr)
+        if (!model_.exists(item))
             return fields;
         fields.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
         fields.hItem = handleOf(item);
-        fields.lParam = item->param;
+        fields.lParam = model_.param(item);
         fields.state = (stateOf(item) & ~TVIS_SELECTED) | (selected ? TVIS_SELECTED : 0);
         fields.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
         return fields;
     }
 
-    NMTREEVIEWW caretChange(TreeItem* old, TreeItem* now) const
+    NMTREEVIEWW caretChange(ItemNumber old, ItemNumber now) const
     {
         NMTREEVIEWW report;
         report.itemOld = describe(old, false);
@@ -330,13 +600,13 @@ private:
     }
 
     // A tap or a key moved Qt's current item; the selection follows it.
-    void onUserCaretChange(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+    void onUserCaretChange(const QModelIndex& current, const QModelIndex& previous)
     {
         if (quiet_)
             return;
-        if (current != nullptr && !current->isSelected())
-            view_.selectionModel()->select(view_.indexFromItem(current), QItemSelectionModel::ClearAndSelect);
-        NMTREEVIEWW report = caretChange(treeItem(previous), treeItem(current));
+        if (current.isValid() && !view_.selectionModel()->isSelected(current))
+            view_.selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        NMTREEVIEWW report = caretChange(TreeModel::itemOf(previous), TreeModel::itemOf(current));
         platform::postCallback([window = window_, report]() mutable {
             platform::notifyParent(window, TVN_SELCHANGEDW, report.hdr);
         });
@@ -352,22 +622,22 @@ private:
 
     // The parent answers TRUE to keep the label editor closed. It must
     // answer before the editor opens, so the question is sent at once.
-    bool parentLetsEdit(QTreeWidgetItem* widgetItem)
+    bool parentLetsEdit(const QModelIndex& index)
     {
-        TreeItem* item = treeItem(widgetItem);
+        const ItemNumber item = TreeModel::itemOf(index);
         NMTVDISPINFOW request;
         request.item.mask = TVIF_HANDLE | TVIF_PARAM;
         request.item.hItem = handleOf(item);
-        request.item.lParam = item ? item->param : 0;
+        request.item.lParam = model_.exists(item) ? model_.param(item) : 0;
         return platform::notifyParent(window_, TVN_BEGINLABELEDITW, request.hdr) == FALSE;
     }
 
     void postLabelEditEnd(const QModelIndex& index, std::optional<std::u16string> text)
     {
-        TreeItem* item = treeItem(view_.itemFromIndex(index));
+        const ItemNumber item = TreeModel::itemOf(index);
         NMTVDISPINFOW report;
         report.item.hItem = handleOf(item);
-        report.item.lParam = item ? item->param : 0;
+        report.item.lParam = model_.exists(item) ? model_.param(item) : 0;
         platform::postCallback([window = window_, report, text = std::move(text)]() mutable {
             if (text) {
                 report.item.mask = TVIF_TEXT;
@@ -380,17 +650,17 @@ private:
 
     LRESULT getItem(TVITEMW* request) const
     {
-        TreeItem* item = request ? itemOf(request->hItem) : nullptr;
-        if (item == nullptr)
+        const ItemNumber item = request ? itemOf(request->hItem) : kTop;
+        if (item == kTop)
             return FALSE;
         if (request->mask & TVIF_TEXT)
-            platform::copyLabel(item->text(0), request->pszText, request->cchTextMax);
+            platform::copyLabel(model_.text(item), request->pszText, request->cchTextMax);
         if (request->mask & TVIF_PARAM)
-            request->lParam = item->param;
+            request->lParam = model_.param(item);
         if (request->mask & TVIF_IMAGE)
-            request->iImage = item->image;
+            request->iImage = model_.image(item);
         if (request->mask & TVIF_SELECTEDIMAGE)
-            request->iSelectedImage = item->selectedImage;
+            request->iSelectedImage = model_.selectedImage(item);
         if (request->mask & TVIF_STATE)
             request->state = stateOf(item);
         return TRUE;
@@ -398,36 +668,34 @@ private:
 
     LRESULT setItem(const TVITEMW* request)
     {
-        TreeItem* item = request ? itemOf(request->hItem) : nullptr;
-        if (item == nullptr)
+        const ItemNumber item = request ? itemOf(request->hItem) : kTop;
+        if (item == kTop)
             return FALSE;
-        if (request->mask & TVIF_TEXT) {
-            item->setText(0, labelOf(*request));
-            childrenInOrder(parentOrRoot(item)) = false;
-        }
+        if (request->mask & TVIF_TEXT)
+            model_.setText(item, labelOf(*request));
         if (request->mask & TVIF_PARAM)
-            item->param = request->lParam;
-        if (request->mask & TVIF_IMAGE)
-            item->image = request->iImage;
-        if (request->mask & TVIF_SELECTEDIMAGE)
-            item->selectedImage = request->iSelectedImage;
-        if (request->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
-            item->setIcon(0, iconFor(*item));
+            model_.setParam(item, request->lParam);
+        if (request->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
+            model_.setImages(item, (request->mask & TVIF_IMAGE) ? std::optional(request->iImage) : std::nullopt,
+                             (request->mask & TVIF_SELECTEDIMAGE) ? std::optional(request->iSelectedImage)
+                                                                  : std::nullopt);
+        }
         return TRUE;
     }
 
     HWND editLabel(HTREEITEM handle)
     {
-        TreeItem* item = itemOf(handle);
-        return item ? view_.editLabel(item) : nullptr;
+        const ItemNumber item = itemOf(handle);
+        return item != kTop ? view_.editLabel(model_.indexOf(item)) : nullptr;
     }
 
     LRESULT expand(WPARAM action, HTREEITEM handle)
     {
-        TreeItem* item = itemOf(handle);
-        if (item == nullptr || (action != TVE_EXPAND && action != TVE_COLLAPSE))
+        const ItemNumber item = itemOf(handle);
+        if (item == kTop || (action != TVE_EXPAND && action != TVE_COLLAPSE))
             return FALSE;
-        item->setExpanded(action == TVE_EXPAND);
+        model_.setExpanded(item, action == TVE_EXPAND);
+        view_.setExpanded(model_.indexOf(item), action == TVE_EXPAND);
         return TRUE;
     }
 
@@ -436,39 +704,17 @@ private:
         if (which != TVSIL_NORMAL)
             return nullptr;
         HIMAGELIST old = std::exchange(imageList_, list);
-        icons_.clear();
-        for (HTREEITEM handle : live_) {
-            TreeItem* item = reinterpret_cast<TreeItem*>(handle);
-            item->setIcon(0, iconFor(*item));
-        }
+        model_.setImageList(list);
+        view_.viewport()->update();
         return old;
     }
 
-    // One icon per pair of pictures, shared by every item that shows them.
-    QIcon iconFor(const TreeItem& item)
-    {
-        const auto key = std::make_pair(item.image, item.selectedImage);
-        const auto found = icons_.find(key);
-        if (found != icons_.end())
-            return found->second;
-        QIcon icon;
-        const QImage normal = platform::imageListImage(imageList_, item.image);
-        const QImage selected = platform::imageListImage(imageList_, item.selectedImage);
-        if (!normal.isNull())
-            icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
-        if (!selected.isNull())
-            icon.addPixmap(QPixmap::fromImage(selected), QIcon::Selected);
-        return icons_.emplace(key, icon).first->second;
-    }
-
     HWND window_;
-    std::unordered_set<HTREEITEM> live_;
-    bool topLevelInOrder_ = true;
     bool quiet_ = false;  // the program changes the caret: Qt's signals report nothing
     HIMAGELIST imageList_ = nullptr;
-    std::map<std::pair<int, int>, QIcon> icons_;
-    std::vector<HTREEITEM> pendingExpansions_;
-    QTimer expansionTimer_;
+    std::vector<ItemNumber> pendingExpansions_;
+    TreeModel model_;
+    QTimer waitingTimer_;
     platform::ItemView view_;
 };
 

@@ -135,12 +135,15 @@ QCollator& userCollator()
 
 int lstrcmpW(LPCWSTR a, LPCWSTR b)
 {
-    const QString left = QString::fromUtf16(a);
-    const QString right = QString::fromUtf16(b);
-    const int collated = userCollator().compare(left, right);
+    return compareCollated(a ? a : u"", b ? b : u"");
+}
+
+int compareCollated(std::u16string_view a, std::u16string_view b)
+{
+    const int collated = userCollator().compare(QStringView(a.data(), a.size()), QStringView(b.data(), b.size()));
     if (collated != 0)
         return collated < 0 ? -1 : 1;
-    const int exact = wcscmp(a, b);
+    const int exact = a.compare(b);
     return exact == 0 ? 0 : (exact < 0 ? -1 : 1);
 }
 

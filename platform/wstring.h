@@ -19,6 +19,8 @@ int lstrlenW(LPCWSTR text);
 // The user locale's comparison (collation); 0 only for texts equal code unit
 // for code unit.
 int lstrcmpW(LPCWSTR a, LPCWSTR b);
+// lstrcmpW's order for texts that need no terminator.
+int compareCollated(std::u16string_view a, std::u16string_view b);
 
 // Formats with %d, %u, %s (a char16_t text) and %%; returns the length
 // written. The target must hold the result.

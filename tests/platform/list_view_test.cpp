@@ -4,9 +4,11 @@
 // emptying it.
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <ostream>
 #include <string>
@@ -134,7 +136,7 @@ protected:
                                     LVS_SORTASCENDING | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_REPORT,
                                 0, 0, 240, 400, parent_, reinterpret_cast<HMENU>(kListId), nullptr, nullptr);
         ASSERT_NE(list_, nullptr);
-        widget_ = qobject_cast<QTreeWidget*>(platform::clientWidgetOf(list_));
+        widget_ = qobject_cast<QTreeView*>(platform::clientWidgetOf(list_));
         ASSERT_NE(widget_, nullptr);
         std::u16string header = u"Filename";
         LVCOLUMNW column;
@@ -196,7 +198,7 @@ protected:
         return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     }
 
-    QPoint centreOf(int index) const { return widget_->visualItemRect(widget_->topLevelItem(index)).center(); }
+    QPoint centreOf(int index) const { return widget_->visualRect(widget_->model()->index(index, 0)).center(); }
 
     void tap(int index)
     {
@@ -217,7 +219,7 @@ protected:
 
     HWND parent_ = nullptr;
     HWND list_ = nullptr;
-    QTreeWidget* widget_ = nullptr;
+    QTreeView* widget_ = nullptr;
 };
 
 TEST_F(ListViewTest, InsertsInCollationOrderAndReturnsThePlace)
@@ -353,6 +355,70 @@ TEST_F(ListViewTest, DeletingAllItemsReportsNothing)
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(selected(), -1);
+}
+
+// Sorted inserts wait for the loop before Qt shows them; the program sees
+// each at once, in its place.
+TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
+{
+    std::vector<std::u16string> expected = texts();
+    std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
+                                            u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
+    // Enough more, in a scrambled order, to fill the waiting order's blocks many times over.
+    for (int n = 0; n < 1500; ++n)
+        arriving.push_back(u"n " + Utf8ToUtf16(std::to_string((n * 7919) % 1500)) + (n % 2 ? u".txt" : u".TXT"));
+    for (const std::u16string& name : arriving) {
+        const auto place = std::upper_bound(expected.begin(), expected.end(), name,
+                                            [](const std::u16string& a, const std::u16string& b) {
+                                                return lstrcmpW(a.c_str(), b.c_str()) < 0;
+                                            });
+        const int row = static_cast<int>(place - expected.begin());
+        expected.insert(place, name);
+        EXPECT_EQ(insert(name), row) << Utf16ToUtf8(name);
+    }
+    EXPECT_EQ(count(), 1513);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 1511);
+    platform::testing::runUntilIdle();
+    ASSERT_EQ(widget_->model()->rowCount(), 1513);
+    for (int row = 0; row < 1513; ++row)
+        EXPECT_EQ(widget_->model()->index(row, 0).data().toString().toStdU16String(), expected[static_cast<std::size_t>(row)]);
+}
+
+TEST_F(ListViewTest, TheSelectionStaysOnItsItemWhenInsertsGoBeforeIt)
+{
+    LVITEMW state;
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(SendMessageW(list_, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state)));
+    settle();
+    insert(u"0.txt");
+    insert(u"a.txt");
+    insert(u"x.txt");
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(textOf(list_, 3), u"b.txt");
+    LVITEMW request;
+    request.mask = LVIF_STATE;
+    request.iItem = 3;
+    request.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    ASSERT_TRUE(SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)));
+    EXPECT_EQ(request.state, kSelected);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(widget_->currentIndex().row(), 3);
+}
+
+// The rows move under the stylus when the waiting items are shown; the tap
+// reports the row the program then sees.
+TEST_F(ListViewTest, ATapWhileInsertsWaitReportsTheRowOfTheItemTapped)
+{
+    const QPoint thirdRow = centreOf(2);
+    insert(u"0.txt");
+    QTest::mouseClick(widget_->viewport(), Qt::LeftButton, {}, thirdRow);
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {stateChange(2, 0, kSelected)};
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(textOf(list_, 2), u"b.txt");
 }
 
 class ListLabelEditTest : public ListViewTest {};

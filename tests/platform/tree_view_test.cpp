@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <ostream>
@@ -26,8 +29,6 @@ namespace {
 
 constexpr int kTreeId = 503;
 constexpr LPCWSTR kParentClass = u"TreeViewTestParent";
-constexpr UINT kSelectedState = 0x0002;
-constexpr UINT kExpandedState = 0x0020;
 
 // What the parent was told, with what it could read from the tree while
 // the notification was being handled.
@@ -118,7 +119,7 @@ Notification describe(const NMHDR& header)
         n.oldItem = change.itemOld.hItem;
         n.newItem = change.itemNew.hItem;
         n.newParam = change.itemNew.lParam;
-        n.newSelected = (change.itemNew.state & kSelectedState) != 0;
+        n.newSelected = (change.itemNew.state & TVIS_SELECTED) != 0;
     } else if (header.code == TVN_ENDLABELEDITW) {
         const auto& edit = reinterpret_cast<const NMTVDISPINFOW&>(header);
         n.newItem = edit.item.hItem;
@@ -166,7 +167,7 @@ protected:
                                     TVS_LINESATROOT | TVS_HASLINES | TVS_HASBUTTONS,
                                 0, 0, 240, 400, parent_, reinterpret_cast<HMENU>(kTreeId), nullptr, nullptr);
         ASSERT_NE(tree_, nullptr);
-        widget_ = qobject_cast<QTreeWidget*>(platform::clientWidgetOf(tree_));
+        widget_ = qobject_cast<QTreeView*>(platform::clientWidgetOf(tree_));
         ASSERT_NE(widget_, nullptr);
         root_ = insert(u"ROOT", TVI_ROOT, TVI_SORT, 0x00000001);
         a_ = insert(u"a", root_, TVI_SORT, 0x00000002);
@@ -231,16 +232,21 @@ protected:
         return SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     }
 
-    QTreeWidgetItem* widgetItem(const std::u16string& label) const
+    // The item as Qt shows it; none unless exactly one has the label.
+    QModelIndex widgetItem(const std::u16string& label) const
     {
-        const auto found = widget_->findItems(QString::fromStdU16String(label), Qt::MatchExactly | Qt::MatchRecursive);
-        return found.size() == 1 ? found.front() : nullptr;
+        const QAbstractItemModel& model = *widget_->model();
+        const auto found = model.match(model.index(0, 0), Qt::DisplayRole, QString::fromStdU16String(label), -1,
+                                       Qt::MatchExactly | Qt::MatchRecursive);
+        return found.size() == 1 ? found.front() : QModelIndex();
     }
 
-    QPoint centreOf(const std::u16string& label) const
+    QIcon iconOf(const std::u16string& label) const
     {
-        return widget_->visualItemRect(widgetItem(label)).center();
+        return widgetItem(label).data(Qt::DecorationRole).value<QIcon>();
     }
+
+    QPoint centreOf(const std::u16string& label) const { return widget_->visualRect(widgetItem(label)).center(); }
 
     void tap(const std::u16string& label)
     {
@@ -262,7 +268,7 @@ protected:
 
     HWND parent_ = nullptr;
     HWND tree_ = nullptr;
-    QTreeWidget* widget_ = nullptr;
+    QTreeView* widget_ = nullptr;
     HTREEITEM root_ = nullptr;
     HTREEITEM a_ = nullptr;
     HTREEITEM b_ = nullptr;
@@ -290,6 +296,65 @@ TEST_F(TreeViewTest, SortedInsertAmongUnsortedSiblingsGoesBeforeTheFirstGreater)
     insert(u"first", folder, TVI_FIRST);
     EXPECT_EQ(childLabels(folder),
               (std::vector<std::u16string>{u"first", u"m", u"n", u"z", u"a.pk", u"b.txt"}));
+}
+
+// A fill inserts thousands of siblings in a row; they wait for the loop
+// before Qt shows them, but the program walks them in order at once.
+TEST_F(TreeViewTest, ManySortedSiblingsInARowAreWalkedInOrderAtOnce)
+{
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    std::vector<std::u16string> names;
+    for (int n = 0; n < 500; ++n)
+        names.push_back(u"note " + Utf8ToUtf16(std::to_string((n * 7919) % 500)) + (n % 3 ? u".txt" : u".TXT"));
+    for (const std::u16string& name : names)
+        insert(name, folder, TVI_SORT);
+    std::stable_sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        return lstrcmpW(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(childLabels(folder), names);
+    platform::testing::runUntilIdle();
+    const QModelIndex shown = widgetItem(u"f");
+    ASSERT_EQ(widget_->model()->rowCount(shown), 500);
+    for (int row = 0; row < 500; ++row)
+        EXPECT_EQ(widget_->model()->index(row, 0, shown).data().toString().toStdU16String(),
+                  names[static_cast<std::size_t>(row)]);
+}
+
+// Siblings that Qt already shows take new ones in among them: the caret
+// stays on its item, and nothing is reported.
+TEST_F(TreeViewTest, SortedInsertsAmongShownSiblingsKeepTheCaretOnItsItem)
+{
+    select(b_);
+    settle();
+    const HTREEITEM first = insert(u"0", root_, TVI_SORT);
+    insert(u"c", root_, TVI_SORT);
+    insert(u"ab", root_, TVI_SORT);
+    EXPECT_EQ(caretOf(tree_), b_);
+    EXPECT_EQ(childLabels(root_), (std::vector<std::u16string>{u"0", u"a", u"ab", u"b", u"c"}));
+    EXPECT_EQ(next(TVGN_PREVIOUS, a_), first);
+    EXPECT_EQ(stateOf(b_) & TVIS_SELECTED, TVIS_SELECTED);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(widget_->currentIndex(), widgetItem(u"b"));
+    EXPECT_EQ(widget_->currentIndex().row(), 3);
+    EXPECT_TRUE(widget_->isExpanded(widgetItem(u"a")));
+}
+
+// An item that waits in a folder Qt does not know yet is found by a tap
+// once the loop ran, and the tap is reported.
+TEST_F(TreeViewTest, ATapReachesAnItemInsertedDeepInAWaitingFolder)
+{
+    select(root_);
+    SetFocus(tree_);
+    settle();
+    const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+    const HTREEITEM inner = insert(u"g", folder, TVI_SORT);
+    const HTREEITEM leaf = insert(u"h.txt", inner, TVI_LAST, 0x00010004);
+    ASSERT_TRUE(platform::testing::tapItem(tree_, {u"ROOT", u"f", u"g", u"h.txt"}, false));
+    platform::testing::runUntilIdle();
+    const std::vector<Notification> expected = {selectionChange(root_, leaf, 0x00010004)};
+    EXPECT_EQ(notifications(), expected);
+    EXPECT_EQ(next(TVGN_PARENT, leaf), inner);
 }
 
 TEST_F(TreeViewTest, WalksTheItemsByRelation)
@@ -350,14 +415,14 @@ TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
     const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
     const HTREEITEM inner = insert(u"g", folder, TVI_SORT);
     insert(u"h", inner, TVI_SORT);
-    EXPECT_EQ(stateOf(folder) & kExpandedState, kExpandedState);
-    EXPECT_EQ(stateOf(inner) & kExpandedState, kExpandedState);
+    EXPECT_EQ(stateOf(folder) & TVIS_EXPANDED, TVIS_EXPANDED);
+    EXPECT_EQ(stateOf(inner) & TVIS_EXPANDED, TVIS_EXPANDED);
     platform::testing::runUntilIdle();
-    EXPECT_TRUE(widgetItem(u"g")->isExpanded());
+    EXPECT_TRUE(widget_->isExpanded(widgetItem(u"g")));
 
     SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inner));
-    EXPECT_EQ(stateOf(inner) & kExpandedState, 0u);
-    EXPECT_FALSE(widgetItem(u"g")->isExpanded());
+    EXPECT_EQ(stateOf(inner) & TVIS_EXPANDED, 0u);
+    EXPECT_FALSE(widget_->isExpanded(widgetItem(u"g")));
 }
 
 TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
@@ -671,8 +736,8 @@ TEST_F(TreeViewTest, ItemsShowThePicturesOfTheImageList)
     insert.item.pszText = label.data();
     const LRESULT inserted = SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
     const auto item = reinterpret_cast<HTREEITEM>(inserted);
-    EXPECT_FALSE(widgetItem(u"pictured")->icon(0).isNull());
-    const QImage shown = widgetItem(u"pictured")->icon(0).pixmap(16, 16).toImage();
+    EXPECT_FALSE(iconOf(u"pictured").isNull());
+    const QImage shown = iconOf(u"pictured").pixmap(16, 16).toImage();
     EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::green));
 
     TVITEMW request;

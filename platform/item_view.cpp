@@ -1,6 +1,6 @@
 // The view and the label editor that the tree-view and the list-view share.
 
-#include "platform/label_editing.h"
+#include "platform/item_view.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -26,19 +26,19 @@ LRESULT notifyParent(HWND control, UINT code, NMHDR& header)
     return SendMessageW(GetParent(control), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
-int copyLabel(const QString& text, LPWSTR buffer, int count)
+int copyLabel(std::u16string_view text, LPWSTR buffer, int count)
 {
     if (buffer == nullptr || count <= 0)
         return 0;
     const int copied = std::min(static_cast<int>(text.size()), count - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), copied, buffer);
+    std::copy_n(text.data(), copied, buffer);
     buffer[copied] = 0;
     return copied;
 }
 
-int compareLabels(const QString& a, const QString& b)
+int compareLabels(std::u16string_view a, std::u16string_view b)
 {
-    return lstrcmpW(reinterpret_cast<LPCWSTR>(a.utf16()), reinterpret_cast<LPCWSTR>(b.utf16()));
+    return compareCollated(a, b);
 }
 
 LabelEditDelegate::LabelEditDelegate(HWND control, EndHandler onEnd, QObject* parent)
@@ -128,7 +128,6 @@ ItemView::ItemView(HWND control, Handlers handlers)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setHeaderHidden(true);
-    setColumnCount(1);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     pendingEditTimer_.setSingleShot(true);
@@ -141,12 +140,11 @@ ItemView::~ItemView()
     cancelLabelEdit();
 }
 
-HWND ItemView::editLabel(QTreeWidgetItem* item)
+HWND ItemView::editLabel(const QModelIndex& index)
 {
     pendingEditTimer_.stop();
     cancelLabelEdit();
-    const QModelIndex index = indexFromItem(item);
-    if (!index.isValid() || (handlers_.mayEditLabel && !handlers_.mayEditLabel(item)))
+    if (!index.isValid() || (handlers_.mayEditLabel && !handlers_.mayEditLabel(index)))
         return nullptr;
     scrollTo(index);
     if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr))
@@ -165,17 +163,17 @@ void ItemView::cancelLabelEdit()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-QTreeWidgetItem* ItemView::editedItem() const
+QModelIndex ItemView::editedIndex() const
 {
-    return delegate_->editor() ? itemFromIndex(delegate_->editedIndex()) : nullptr;
+    return delegate_->editor() ? delegate_->editedIndex() : QModelIndex();
 }
 
 // While a layout is due, Qt only records each expansion.
-void ItemView::expandItems(const std::vector<QTreeWidgetItem*>& items)
+void ItemView::expandItems(const std::vector<QModelIndex>& items)
 {
     scheduleDelayedItemsLayout();
-    for (QTreeWidgetItem* item : items)
-        item->setExpanded(true);
+    for (const QModelIndex& item : items)
+        setExpanded(item, true);
 }
 
 bool ItemView::isTapOnSelectedLabel(const QModelIndex& index, const QPoint& position) const
@@ -187,7 +185,7 @@ bool ItemView::isTapOnSelectedLabel(const QModelIndex& index, const QPoint& posi
 void ItemView::focusInEvent(QFocusEvent* event)
 {
     focusCameWithTap_ = event->reason() == Qt::MouseFocusReason;
-    QTreeWidget::focusInEvent(event);
+    QTreeView::focusInEvent(event);
 }
 
 // Only the stylus itself (a spontaneous event) starts the delayed edit: the
@@ -195,6 +193,7 @@ void ItemView::focusInEvent(QFocusEvent* event)
 // moment later.
 void ItemView::mousePressEvent(QMouseEvent* event)
 {
+    handlers_.beforeInput();
     pendingEditTimer_.stop();
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
@@ -202,12 +201,12 @@ void ItemView::mousePressEvent(QMouseEvent* event)
     const bool onSelected = event->spontaneous() && event->button() == Qt::LeftButton && hadFocus &&
                             isTapOnSelectedLabel(index, position);
     tappedSelected_ = onSelected ? QPersistentModelIndex(index) : QPersistentModelIndex();
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void ItemView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     const QPoint position = event->position().toPoint();
     if (tappedSelected_.isValid() && indexAt(position) == tappedSelected_ &&
         isTapOnSelectedLabel(tappedSelected_, position)) {
@@ -219,20 +218,22 @@ void ItemView::mouseReleaseEvent(QMouseEvent* event)
 
 void ItemView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    handlers_.beforeInput();
     pendingEditTimer_.stop();
     tappedSelected_ = QPersistentModelIndex();
-    QTreeWidget::mouseDoubleClickEvent(event);
+    QTreeView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        handlers_.doubleTap(itemAt(event->position().toPoint()));
+        handlers_.doubleTap(indexAt(event->position().toPoint()));
 }
 
 void ItemView::keyPressEvent(QKeyEvent* event)
 {
+    handlers_.beforeInput();
     pendingEditTimer_.stop();
     switch (event->key()) {
     case Qt::Key_F2:
-        if (labelEditing_ && currentItem() != nullptr)
-            editLabel(currentItem());
+        if (labelEditing_ && currentIndex().isValid())
+            editLabel(currentIndex());
         event->accept();
         return;
     case Qt::Key_Return:
@@ -240,7 +241,7 @@ void ItemView::keyPressEvent(QKeyEvent* event)
         handlers_.enter();
         event->accept();
         return;
-    default: QTreeWidget::keyPressEvent(event);
+    default: QTreeView::keyPressEvent(event);
     }
 }
 
@@ -250,7 +251,7 @@ void ItemView::editPendingLabel()
 {
     const QModelIndex index = std::exchange(pendingEdit_, QPersistentModelIndex());
     if (index.isValid() && hasFocus() && index == currentIndex() && selectionModel()->isSelected(index))
-        editLabel(itemFromIndex(index));
+        editLabel(index);
 }
 
 }  // namespace platform

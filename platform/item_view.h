@@ -1,8 +1,9 @@
 #pragma once
-// Inside the platform: what the tree-view and the list-view share. Both show
-// their items in an ItemView, a QTreeWidget whose label editor reports the
-// edited text instead of writing it into the item, and both tell their
-// parent what the user did through WM_NOTIFY.
+// Inside the platform: what the tree-view and the list-view share. Both hold
+// their items in a model of their own and show them in an ItemView, a
+// QTreeView whose label editor reports the edited text instead of writing it
+// into the item, and both tell their parent what the user did through
+// WM_NOTIFY.
 //
 // The rule for notifications: what the program asks for is reported at once,
 // before its message returns; what the user does is posted
@@ -14,11 +15,12 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/commctrl.h"
@@ -75,15 +77,20 @@ private:
 // edit labels F2 and a stylus tap on the item already selected while the
 // control has the focus, which opens the editor once the double-tap
 // interval has passed without a second tap.
-class ItemView : public QTreeWidget {
+//
+// A control may keep items back from Qt for a while (sorted inserts wait
+// for the loop); before the view takes a tap or a key it has the control
+// hand them over, so that what the user acts on is what the program sees.
+class ItemView : public QTreeView {
 public:
     struct Handlers {
-        std::function<void(QTreeWidgetItem* item)> doubleTap;  // the item under the stylus, or null
+        std::function<void(const QModelIndex& item)> doubleTap;  // the item under the stylus, or none
         std::function<void()> enter;
         LabelEditDelegate::EndHandler labelEditEnded;
+        std::function<void()> beforeInput;
         // Asked before the label editor opens on the item; none lets every
         // editor open.
-        std::function<bool(QTreeWidgetItem* item)> mayEditLabel = {};
+        std::function<bool(const QModelIndex& item)> mayEditLabel = {};
     };
 
     ItemView(HWND control, Handlers handlers);
@@ -92,15 +99,13 @@ public:
     void setLabelEditing(bool on) { labelEditing_ = on; }
     // Opens the label editor on the item (closing one that is open) and
     // gives it the focus; returns its window, or null when none opened.
-    HWND editLabel(QTreeWidgetItem* item);
+    HWND editLabel(const QModelIndex& item);
     // Closes an open editor; it reports no text.
     void cancelLabelEdit();
-    QTreeWidgetItem* editedItem() const;
+    // The item whose label is being edited, or none.
+    QModelIndex editedIndex() const;
     // Expands the items with one layout of the view afterwards.
-    void expandItems(const std::vector<QTreeWidgetItem*>& items);
-
-    using QTreeWidget::indexFromItem;
-    using QTreeWidget::itemFromIndex;
+    void expandItems(const std::vector<QModelIndex>& items);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -124,9 +129,9 @@ private:
 
 // Copies the text into the program's buffer of count characters, cut to
 // leave room for the terminator; returns the number of characters copied.
-int copyLabel(const QString& text, LPWSTR buffer, int count);
+int copyLabel(std::u16string_view text, LPWSTR buffer, int count);
 
 // The order of sorted items: lstrcmpW, the user locale's collation.
-int compareLabels(const QString& a, const QString& b);
+int compareLabels(std::u16string_view a, std::u16string_view b);
 
 }  // namespace platform
