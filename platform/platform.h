@@ -29,6 +29,7 @@
 //   size changed, then move the widget. InvalidateRect schedules a Qt
 //   update; ScrollWindowEx moves the pixels with QWidget::scroll.
 
+#include "platform/change_notify.h"
 #include "platform/clipboard.h"
 #include "platform/commctrl.h"
 #include "platform/dialogs.h"
