@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mode.h"
 #include "app/note_limits.h"
@@ -53,6 +54,11 @@ public:
     // saved; the note then stays dirty and the file as it was.
     bool saveNote();
 
+    // Another program changed files. A clean note that changed on disk is
+    // read again at once, keeping the caret and the view; a dirty one is
+    // left alone, and saving it keeps both texts.
+    void onDiskChange(const FILECHANGEINFO& change);
+
     void copySelection();
     void cutSelection();
     void pasteClipboard();
@@ -74,6 +80,14 @@ public:
     // The user has agreed to end the program.
     bool quitAgreed = false;
 
+    // The note's text and form as the editor last read or wrote its file,
+    // so that a save can tell whether another program changed it meanwhile.
+    struct NoteOnDisk {
+        std::u16string text;
+        TextFileForm form;
+    };
+    NoteOnDisk onDisk;
+
 private:
     struct Margins {
         int left;
@@ -91,6 +105,10 @@ private:
     // when the caller may go on (saved, or declined), false to stay.
     bool mayLeaveNote();
     void onExit();
+    void rememberNoteOnDisk(std::u16string text, TextFileForm form);
+    bool changedOnDisk() const;
+    bool saveConflictCopy(LPCWSTR text);
+    void reloadNote();
 };
 
 LRESULT editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

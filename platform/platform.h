@@ -37,6 +37,7 @@
 #include "platform/gdi.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/system_time.h"
 #include "platform/textstream.h"
 #include "platform/types.h"
 #include "platform/window.h"
