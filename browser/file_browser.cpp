@@ -96,7 +96,7 @@ void FileBrowser::renameCurrent()
 
 void FileBrowser::deleteCurrent()
 {
-    if (currentName.empty())
+    if (currentName.empty() || isGoneFromDisk(currentName))
         return;
     const std::u16string path = pathOf(currentName);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -152,6 +152,8 @@ void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }
+    if (isGoneFromDisk(old))
+        return;
     currentName = edited;
     if (!MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);

@@ -252,7 +252,7 @@ void FolderBrowser::editSelectedLabel()
 void FolderBrowser::deleteSelected()
 {
     HTREEITEM item = selectedItem();
-    if (item == nullptr)
+    if (item == nullptr || isGoneFromDisk(item))
         return;
     HTREEITEM next = nextItem(item, TVGN_PREVIOUS);
     if (next == nullptr)
@@ -327,6 +327,8 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         return;
     }
     if (HTREEITEM parent = parentOf(item)) {
+        if (isGoneFromDisk(item))
+            return;
         const std::u16string target = joinedPath(fullPathOf(parent), edited);
         if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
             MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);

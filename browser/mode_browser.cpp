@@ -94,6 +94,7 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
     SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
     rootFolder = settings->defaultFile;
+    watchNotesFolder();
     layout = layoutNamed(settings->getString(u"BrowserMode:browser.mode"));
     computeLayout();
     tree.create(instance, window, settings, treeRect.left, treeRect.top, treeRect.right, treeRect.bottom);
@@ -117,6 +118,8 @@ void ModeBrowser::show(int visible)
 
 void ModeBrowser::setFolder(LPCWSTR relativePath)
 {
+    if (followingDisk && relativeFolder == relativePath)
+        return;
     Mode::setFolder(relativePath);
     if (hasNotesFolder())
         list.showFolder(folderPath);
@@ -124,6 +127,8 @@ void ModeBrowser::setFolder(LPCWSTR relativePath)
 
 void ModeBrowser::setFile(LPCWSTR path)
 {
+    if (followingDisk && filePath == path)
+        return;
     Mode::setFile(path);
     viewer.loadFile(path);
 }
@@ -402,6 +407,8 @@ LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: return onBrowserPaint(window, browser);
     case WM_NOTIFY: browser->onChildMessage(WM_NOTIFY, wParam, lParam); return 0;
     case WM_COMMAND: return onBrowserCommand(window, wParam, lParam);
+    case WM_FILECHANGEINFO: browser->onDiskChange(reinterpret_cast<const FILECHANGENOTIFY*>(lParam)->fci); return 0;
+    case ModeBrowser::WM_FOLLOWDISK: browser->followDisk(); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
