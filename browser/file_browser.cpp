@@ -107,7 +107,7 @@ void FileBrowser::deleteCurrent()
 
 void FileBrowser::deleteNote(const std::u16string& path)
 {
-    if (path.empty())
+    if (path.empty() || isGoneFromDisk(path))
         return;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -175,7 +175,13 @@ void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
     const std::u16string edited = asNoteName(typed);
     if (old.empty() || edited == old)
         return;
-    if (isUnsafeName(typed) || !MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
+    if (isUnsafeName(typed)) {
+        MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
+        return;
+    }
+    if (isGoneFromDisk(pathOf(old)))
+        return;
+    if (!MoveFileW(pathOf(old).c_str(), pathOf(edited).c_str())) {
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }

@@ -36,6 +36,15 @@ public:
 
     LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
 
+    // Following the disk: the folder shown is listed again, the selected
+    // note kept while it is there; a note another program renamed keeps
+    // the selection under its new name.
+    void onFolderChanged();
+    void onNoteRenamed(const std::u16string& from, const std::u16string& to);
+    // True, after telling the user and listing the folder again, when the
+    // note of that name is no longer on disk.
+    bool isGoneFromDisk(const std::u16string& path);
+
     // The name of the note the list acts on, taken in the folder shown;
     // empty when there is none.
     std::u16string currentName;

@@ -270,6 +270,8 @@ void FolderBrowser::deleteSelected()
 // item, when the tree still holds it, goes from the tree.
 void FolderBrowser::deleteTarget(const DeleteTarget& target)
 {
+    if (isLive(target.item) && isGoneFromDisk(target.item))
+        return;
     if (target.kind != ItemKind::Folder) {
         DeleteFileW(target.path.c_str());
     } else if (!removeFolderTree(target.path)) {
@@ -384,6 +386,8 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    if (isGoneFromDisk(item))
+        return;
     const std::u16string target = joinedPath(fullPathOf(parent), edited);
     if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/pane.h"
 
@@ -66,6 +67,14 @@ public:
 
     LRESULT onNotify(UINT message, WPARAM wParam, LPARAM header);
 
+    // Following the disk: the children of the folder at `path` made like
+    // what is on disk now, the caret and the other items kept; the item of
+    // a path, and whether an item's folder or note is no longer on disk
+    // (then the user is told and the tree follows the disk).
+    void onFolderChanged(const std::u16string& path);
+    HTREEITEM itemAtPath(std::u16string_view path) const;
+    bool isGoneFromDisk(HTREEITEM item);
+
     // The caret item; null when nothing is selected.
     HTREEITEM selectedItem() const;
     void selectItem(HTREEITEM item);
@@ -92,6 +101,9 @@ private:
     void showWhatIsLeft(HTREEITEM folder, const std::u16string& path);
     int addImage(WORD bitmapId, HIMAGELIST images);
     std::u16string tailOf(HTREEITEM item, bool withNotes) const;
+    bool holdsCaret(HTREEITEM item) const;
+    void removeFollowingDisk(HTREEITEM item);
+    void insertNotesInOrder(HTREEITEM parent, std::vector<std::u16string> notes);
     void openSelectedNote();
     bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);

@@ -147,6 +147,7 @@ void ModeBrowser::create(HINSTANCE instanceHandle, HWND mainWindowHandle, Settin
     SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
     rootFolder = settings->defaultFile;
+    watchNotesFolder();
     layout = layoutNamed(settings->getString(u"BrowserMode:browser.mode"));
     computeLayout();
     tree.setShowFiles(layoutRow(layout).treeShowsNotes);
@@ -175,6 +176,8 @@ void ModeBrowser::show(int visible)
 
 void ModeBrowser::setFolder(LPCWSTR relativePath)
 {
+    if (followingDisk && relativeFolder == relativePath)
+        return;
     Mode::setFolder(relativePath);
     if (hasNotesFolder())
         list.showFolder(folderPath);
@@ -182,6 +185,8 @@ void ModeBrowser::setFolder(LPCWSTR relativePath)
 
 void ModeBrowser::setFile(LPCWSTR path)
 {
+    if (followingDisk && filePath == path)
+        return;
     Mode::setFile(path);
     viewer.loadFile(path);
 }
@@ -398,6 +403,8 @@ LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     // The panes answer 0, but for a label editor the tree keeps closed.
     case WM_NOTIFY: return browser->onChildMessage(WM_NOTIFY, wParam, lParam);
     case WM_COMMAND: return onBrowserCommand(window, wParam, lParam);
+    case WM_FILECHANGEINFO: browser->onDiskChange(reinterpret_cast<const FILECHANGENOTIFY*>(lParam)->fci); return 0;
+    case ModeBrowser::WM_FOLLOWDISK: browser->followDisk(); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }

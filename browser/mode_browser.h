@@ -3,6 +3,8 @@
 // laid out in one of ten layouts chosen in the settings file.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "app/mode.h"
@@ -45,6 +47,14 @@ public:
     // when that had no file, its own note) as it now is on disk.
     void previewFromDisk(const std::u16string& editedPath);
 
+    // Following the disk: the browser window hears of every change below
+    // the notes folder, hands it to the editor, and once the burst has been
+    // heard brings the tree, the list and the preview in line with the disk.
+    static constexpr UINT WM_FOLLOWDISK = WM_APP + 0x0102;
+    void watchNotesFolder();
+    void onDiskChange(const FILECHANGEINFO& change);
+    void followDisk();
+
     HWND mainWindow = nullptr;
     HINSTANCE instance = nullptr;
     Settings* settings = nullptr;
@@ -59,6 +69,18 @@ public:
     RECT previewRect;
 
 private:
+    void noteFolderChanged(LPCWSTR folder);
+    void notePreviewRenamed(const FILECHANGEINFO& change);
+    void readPreviewAgain();
+
+    // What the changes heard since the last followDisk left to do.
+    std::map<std::string, std::u16string> changedFolders;  // by native path
+    bool listChanged = false;
+    bool previewChanged = false;
+    std::u16string caretAfterRename;  // where the caret goes once its folder's new name is shown
+    bool followPosted = false;
+    bool followingDisk = false;  // re-selections made to follow the disk show nothing anew
+
     // The pane that the browser's Delete and Rename act on.
     enum class Target { None, Tree, List };
 

@@ -55,6 +55,11 @@ public:
     // saved; the note then stays dirty and the file as it was.
     bool saveNote();
 
+    // Another program changed files. A clean note that changed on disk is
+    // read again at once, keeping the caret and the view; a dirty one is
+    // left alone, and saving it keeps both texts.
+    void onDiskChange(const FILECHANGEINFO& change);
+
     void copySelection();
     void cutSelection();
     void pasteClipboard();
@@ -84,6 +89,14 @@ public:
     bool quitAgreed = false;
     MacroStore macros;
 
+    // The note's text and form as the editor last read or wrote its file,
+    // so that a save can tell whether another program changed it meanwhile.
+    struct NoteOnDisk {
+        std::u16string text;
+        TextFileForm form;
+    };
+    NoteOnDisk onDisk;
+
 private:
     struct Margins {
         int left;
@@ -103,6 +116,10 @@ private:
     void onExit();
     // The rendered view, while it shows, takes the edit text again.
     void renderEdits();
+    void rememberNoteOnDisk(std::u16string text, TextFileForm form);
+    bool changedOnDisk() const;
+    bool saveConflictCopy(LPCWSTR text);
+    void reloadNote();
 };
 
 LRESULT editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

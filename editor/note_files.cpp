@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/disk_changes.h"
+#include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
 
@@ -29,6 +32,8 @@ constexpr LPCWSTR kCannotOpen = u"Can not open file";
 constexpr LPCWSTR kCannotSave = u"Can not save file";
 constexpr LPCWSTR kCannotSaveTooLong = u"Can not save file: the note is too long to edit";
 constexpr LPCWSTR kCannotSaveNotText = u"Can not save file: it is not a text note";
+constexpr std::u16string_view kConflictSaved =
+    u"Another program changed this note meanwhile. Both are kept: your text is saved as ";
 constexpr LPCWSTR kOpensTooLong =
     u"The note is too long to edit: it opens in the rendered view only, and typing is not possible";
 constexpr LPCWSTR kOpensNotText =
@@ -117,11 +122,12 @@ bool writeNoteFile(const std::u16string& path, LPCWSTR text)
 enum class NewFile { Written, Taken, Failed };
 
 // A new file only: a name already taken, by a note or a link, is left alone.
-NewFile writeNewNoteFile(const std::u16string& path, LPCWSTR text)
+NewFile writeNewNoteFile(const std::u16string& path, LPCWSTR text, TextFileForm form = {})
 {
     TextStream* file = _wfopen(path.c_str(), u"wx");
     if (file == nullptr)
         return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
+    setTextForm(file, form);
     fputws(text, file);
     if (fclose(file) == 0)
         return NewFile::Written;
@@ -151,6 +157,35 @@ std::optional<std::u16string> saveUnderFirstLine(LPCWSTR rootFolder, LPCWSTR tex
     }
 }
 
+// A note's file name split where a copy beside it takes its own name.
+struct NotePlace {
+    std::u16string folder;  // with its closing separator
+    std::u16string stem;
+    std::u16string extension;
+};
+
+NotePlace placeOf(std::u16string_view path)
+{
+    const std::size_t separator = path.find_last_of(u"\\/");
+    const std::size_t nameStart = separator == std::u16string_view::npos ? 0 : separator + 1;
+    const std::u16string_view name = path.substr(nameStart);
+    const std::size_t dot = name.rfind(u'.');
+    const std::size_t stemLength = dot == std::u16string_view::npos || dot == 0 ? name.size() : dot;
+    return {std::u16string(path.substr(0, nameStart)), std::u16string(name.substr(0, stemLength)),
+            std::u16string(name.substr(stemLength))};
+}
+
+// " (conflict YYYY-MM-DD HHMM)", in local time.
+std::u16string conflictMark()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char mark[48];
+    std::snprintf(mark, sizeof mark, " (conflict %04u-%02u-%02u %02u%02u)", unsigned{now.wYear}, unsigned{now.wMonth},
+                  unsigned{now.wDay}, unsigned{now.wHour}, unsigned{now.wMinute});
+    return Utf8ToUtf16(mark);
+}
+
 }  // namespace
 
 NoteFile ModeEditor::openNoteFile(LPCWSTR path) const
@@ -169,6 +204,7 @@ void ModeEditor::loadNote(LPCWSTR path, NoteFile file)
     const LoadedText note = readNoteText(file.get());
     noteKind = note.kind;
     dirty = false;
+    rememberNoteOnDisk(note.characters.get(), textFormOf(file.get()));
     SetWindowTextW(editWindow, note.characters.get());
     viewer.setText(note.characters.get());
     file.reset();
@@ -191,6 +227,8 @@ bool ModeEditor::saveNote()
     GetWindowTextW(editWindow, text.get(), kEditReadCount);
     bool saved = false;
     if (!filePath.empty()) {
+        if (changedOnDisk())
+            return saveConflictCopy(text.get());
         saved = writeNoteFile(filePath, text.get());
     } else if (syncFirstLine) {
         // From now on the note has a file of its own: saving it again
@@ -204,6 +242,81 @@ bool ModeEditor::saveNote()
         tellError(window, kCannotSave);
         return false;
     }
+    rememberNoteOnDisk(text.get(), onDisk.form);
     dirty = false;
     return true;
+}
+
+void ModeEditor::rememberNoteOnDisk(std::u16string text, TextFileForm form)
+{
+    onDisk.text = std::move(text);
+    onDisk.form = form;
+}
+
+// Size and times cannot settle it: a sync engine gives a file the times of
+// the side it came from, and a note may be a link. The text decides. A
+// note that has gone has not changed, so saving writes it again; nor has
+// one whose name a folder took, which no save can write.
+bool ModeEditor::changedOnDisk() const
+{
+    const DWORD attributes = GetFileAttributesW(filePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    NoteFile file(_wfopen(filePath.c_str(), u"r"));
+    return !file || onDisk.text != readNoteText(file.get()).characters.get();
+}
+
+// The user's text goes to a new note beside the one another program
+// changed, in the note's own form; the editor goes on with the new note.
+bool ModeEditor::saveConflictCopy(LPCWSTR text)
+{
+    const NotePlace place = placeOf(filePath);
+    const std::u16string mark = conflictMark();
+    for (std::uint64_t number = 0;; ++number) {
+        const std::u16string following = mark + defaultName(u"", number, place.extension);
+        const std::u16string name = std::u16string(fittedName(place.stem, following)) + following;
+        const std::u16string path = place.folder + name;
+        switch (writeNewNoteFile(path, text, onDisk.form)) {
+        case NewFile::Written: {
+            setFile(path.c_str());
+            rememberNoteOnDisk(text, onDisk.form);
+            dirty = false;
+            const std::u16string message = std::u16string(kConflictSaved) + u"\"" + name + u"\".";
+            MessageBoxW(window, message.c_str(), kWarningCaption, MB_OK | MB_ICONWARNING);
+            return true;
+        }
+        case NewFile::Taken: break;
+        case NewFile::Failed: tellError(window, kCannotSave); return false;
+        }
+    }
+}
+
+void ModeEditor::onDiskChange(const FILECHANGEINFO& change)
+{
+    if (dirty || noteKind != NoteKind::Editable || !reportConcerns(change, filePath) || !changedOnDisk())
+        return;
+    reloadNote();
+}
+
+// The edit text and the rendered view take the new text; the caret, the
+// view shown and the viewer's place stay as far as the new text allows.
+void ModeEditor::reloadNote()
+{
+    NoteFile file(_wfopen(filePath.c_str(), u"r"));
+    if (!file)
+        return;
+    const LoadedText note = readNoteText(file.get());
+    if (note.kind != NoteKind::Editable)
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const int scroll = viewerScrollPosition(viewer);
+    rememberNoteOnDisk(note.characters.get(), textFormOf(file.get()));
+    SetWindowTextW(editWindow, note.characters.get());
+    SendMessageW(editWindow, EM_SETSEL, start, end);
+    if (viewState == ViewState::Rendered) {
+        viewer.setText(note.characters.get());
+        keepViewerScrollPosition(viewer, scroll);
+    }
 }

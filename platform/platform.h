@@ -33,6 +33,7 @@
 //   size changed, then move the widget. InvalidateRect schedules a Qt
 //   update; ScrollWindowEx moves the pixels with QWidget::scroll.
 
+#include "platform/change_notify.h"
 #include "platform/clipboard.h"
 #include "platform/commctrl.h"
 #include "platform/dialogs.h"
@@ -40,6 +41,7 @@
 #include "platform/gdi.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/system_time.h"
 #include "platform/textstream.h"
 #include "platform/types.h"
 #include "platform/window.h"

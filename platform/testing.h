@@ -89,6 +89,13 @@ HWND openDialog();
 bool pressDialogOk();
 bool closeDialog();
 
+// Change notifications: every change the system has queued is read and
+// reported at once, without waiting for its burst to end.
+void deliverChanges();
+// At most this many folders are watched, as if the system's limit of
+// watches were reached there; negative for the system's own limit.
+void limitChangeWatches(int folders);
+
 // A brought-forward request from a second instance reached this process.
 int foregroundRequests();
 

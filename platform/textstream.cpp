@@ -37,6 +37,7 @@ struct TextStream {
     std::u16string text;
     std::size_t position = 0;  // reading: the next character fgetws hands out
     std::string target;        // writing: the file that gets the text, links followed
+    TextFileForm form;         // reading: the file's form; creating: the new file's
 };
 
 namespace {
@@ -389,6 +390,22 @@ TextForm formOfFile(const std::string& path)
     return TextForm{decoded.encoding, firstLineEndOf(decoded.text)};
 }
 
+constexpr std::u16string_view kLineEnds[] = {u"\n", u"\r\n", u"\r"};
+
+TextFileForm publicForm(const TextForm& form)
+{
+    const auto lineEnd = std::find(std::begin(kLineEnds), std::end(kLineEnds), form.lineEnd);
+    return {static_cast<int>(form.encoding), static_cast<int>(lineEnd - std::begin(kLineEnds))};
+}
+
+TextForm formNamed(const TextFileForm& form)
+{
+    if (form.encoding < 0 || form.encoding > static_cast<int>(Encoding::Cp949) || form.lineEnd < 0 ||
+        form.lineEnd >= static_cast<int>(std::size(kLineEnds)))
+        return TextForm{};
+    return TextForm{static_cast<Encoding>(form.encoding), kLineEnds[form.lineEnd]};
+}
+
 bool readsBackAs(std::string_view bytes, std::u16string_view text)
 {
     const DecodedText decoded = decode(bytes);
@@ -601,7 +618,7 @@ bool placeNewFile(const std::string& target, std::string_view bytes)
 bool save(const TextStream& stream)
 {
     if (stream.exclusive)
-        return placeNewFile(stream.target, fileBytesFor(stream.text, TextForm{}));
+        return placeNewFile(stream.target, fileBytesFor(stream.text, formNamed(stream.form)));
     const TextForm form = formOfFile(stream.target);
     return replaceFile(stream.target, fileBytesFor(stream.text, form));
 }
@@ -616,6 +633,7 @@ std::unique_ptr<TextStream> openForReading(LPCWSTR path)
     auto stream = std::make_unique<TextStream>();
     stream->text = withCrLfBreaks(decoded.text);
     stream->binary = decoded.binary;
+    stream->form = publicForm(TextForm{decoded.encoding, firstLineEndOf(decoded.text)});
     return stream;
 }
 
@@ -683,6 +701,17 @@ LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream)
 bool isBinaryStream(const TextStream* stream)
 {
     return stream != nullptr && stream->binary;
+}
+
+TextFileForm textFormOf(const TextStream* reading)
+{
+    return reading != nullptr && !reading->writing ? reading->form : TextFileForm{};
+}
+
+void setTextForm(TextStream* creating, TextFileForm form)
+{
+    if (creating != nullptr && creating->exclusive)
+        creating->form = form;
 }
 
 int fputws(LPCWSTR text, TextStream* stream)

@@ -30,6 +30,15 @@ LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream);
 int fputws(LPCWSTR text, TextStream* stream);
 // True when the file read holds bytes that are no text.
 bool isBinaryStream(const TextStream* stream);
+// The form (encoding and line ends) of the file a stream read. A new file
+// ("wx") given a form is written in it, so a copy of a note keeps the
+// note's form; without one it is UTF-8 with LF.
+struct TextFileForm {
+    int encoding = 0;
+    int lineEnd = 0;
+};
+TextFileForm textFormOf(const TextStream* reading);
+void setTextForm(TextStream* creating, TextFileForm form);
 // 0 when everything was written and, for a stream opened for writing, the
 // target replaced; EOF (-1) otherwise.
 int fclose(TextStream* stream);

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -159,6 +161,7 @@ private:
             {"tick", &Driver::tick},       {"focus", &Driver::focus},     {"stylus", &Driver::stylusStep},
             {"note", &Driver::note},       {"open", &Driver::open},       {"select", &Driver::select},
             {"activate", &Driver::activate}, {"clipboard", &Driver::clipboard}, {"wait", &Driver::wait},
+            {"run", &Driver::runCommand},
         };
         return table;
     }
@@ -243,11 +246,30 @@ private:
 
     std::string wait(const Step& step)
     {
+        // The changes on disk the system has queued are heard now; the
+        // next step runs once the program has handled them.
+        if (step.word(1) == "changes") {
+            deliverChanges();
+            return {};
+        }
         if (step.word(1) != "foreground")
-            return "wait foreground";
+            return "wait foreground|changes";
         waitingForForeground_ = true;
         waitLine_ = step.line;
         foregroundDeadline_.setRemainingTime(kForegroundWaitMs);
+        return {};
+    }
+
+    // Another program's turn: the command runs to its end while the
+    // program waits, as a change on disk made meanwhile would.
+    std::string runCommand(const Step& step)
+    {
+        if (step.word(1).empty())
+            return "run needs a command";
+        std::fflush(stdout);
+        const int status = std::system(step.word(1).c_str());
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "the command failed: " + step.word(1);
         return {};
     }
 

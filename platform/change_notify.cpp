@@ -1,0 +1,473 @@
+// Change notifications over inotify: one watch per folder of the registered
+// tree, added as folders appear and dropped as they go. The kernel's events
+// are read as they come and gathered into a burst; once the tree has been
+// quiet for a moment (or the burst has lasted long enough) each path that
+// the burst touched is looked at on disk and reported by how it ended up:
+// a temporary file that came and went is not reported at all, a save
+// through one is one report for the note, a rename whose two names the
+// kernel paired is one rename. Reports go through the program's queue.
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/change_notify.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "platform/window_object.h"
+#include "platform/wstring.h"
+
+namespace {
+
+// Another program's save is a handful of events within microseconds; a copy
+// of many files keeps the burst going, and is reported at least this often.
+constexpr int kQuietMs = 150;
+constexpr qint64 kLongestBurstMs = 1000;
+// More reports than this for one folder in one burst become one report
+// that the folder's contents changed.
+constexpr std::size_t kReportsPerFolder = 64;
+
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                     IN_MODIFY | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+// What a burst did to one path: how the path stood when the burst first
+// touched it.
+struct PathChange {
+    bool existedBefore = false;
+    bool wasFolder = false;
+};
+
+struct Rename {
+    std::string from;
+    std::string to;
+};
+
+struct Report {
+    LONG event = 0;
+    std::string path;
+    std::string newPath;
+    bool folder = false;
+};
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + '/' + name;
+}
+
+std::string parentOf(const std::string& relative)
+{
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+bool isInside(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+struct Limits {
+    std::optional<std::size_t> watches;  // set by tests: the system's limit, simulated
+    bool told = false;
+};
+
+Limits& limits()
+{
+    static Limits instance;
+    return instance;
+}
+
+class ChangeWatch final : public QObject {
+public:
+    ChangeWatch(HWND window, const SHCHANGENOTIFYENTRY& entry)
+        : window_(window), mask_(entry.dwEventMask), recursive_(entry.fRecursive != FALSE),
+          folderText_(entry.pszWatchDir), root_(NativePath(folderText_))
+    {
+        quiet_.setSingleShot(true);
+        QObject::connect(&quiet_, &QTimer::timeout, [this] { flush(); });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    ~ChangeWatch() override
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    // False when the folder itself cannot be watched for another reason
+    // than the system's limit.
+    bool start()
+    {
+        descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (descriptor_ < 0)
+            return false;
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+        watchTree({});
+        return watchOfFolder_.contains({}) || incomplete_;
+    }
+
+    void deliverNow()
+    {
+        readEvents();
+        flush();
+    }
+
+private:
+    enum class Added { New, Known, Refused };
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (incomplete_ && event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && !*activationReported_) {
+            *activationReported_ = true;
+            deliver({SHCNE_UPDATEDIR, {}, {}, true});
+            platform::postCallback([pending = activationReported_] { *pending = false; });
+        }
+        return false;
+    }
+
+    std::string nativeOf(const std::string& relative) const { return relative.empty() ? root_ : root_ + '/' + relative; }
+
+    std::u16string textOf(const std::string& relative) const
+    {
+        if (relative.empty())
+            return folderText_;
+        std::u16string tail = Utf8ToUtf16(relative);
+        std::replace(tail.begin(), tail.end(), u'/', u'\\');
+        return folderText_ + u'\\' + tail;
+    }
+
+    // lstat, so a link is never taken for the folder it points to.
+    std::optional<struct stat> statusOf(const std::string& relative) const
+    {
+        struct stat status {};
+        if (lstat(nativeOf(relative).c_str(), &status) != 0)
+            return std::nullopt;
+        return status;
+    }
+
+    void reachedLimit()
+    {
+        incomplete_ = true;
+        if (limits().told)
+            return;
+        limits().told = true;
+        std::fprintf(stderr,
+                     "%s: the system's limit of inotify watches (fs.inotify.max_user_watches) is reached; "
+                     "changes made by other programs in the folders beyond it show when the window is activated\n",
+                     qPrintable(QCoreApplication::applicationName()));
+    }
+
+    Added addWatch(const std::string& relative)
+    {
+        if (limits().watches && folderOfWatch_.size() >= *limits().watches) {
+            reachedLimit();
+            return Added::Refused;
+        }
+        const int watch = inotify_add_watch(descriptor_, nativeOf(relative).c_str(), kWatchMask);
+        if (watch < 0) {
+            if (errno == ENOSPC)
+                reachedLimit();
+            return Added::Refused;
+        }
+        // The same folder seen again under another path (a bind mount)
+        // is watched and walked once.
+        const auto known = folderOfWatch_.find(watch);
+        if (known != folderOfWatch_.end())
+            return known->second == relative ? Added::Known : Added::Refused;
+        folderOfWatch_[watch] = relative;
+        watchOfFolder_[relative] = watch;
+        return Added::New;
+    }
+
+    void watchTree(const std::string& top)
+    {
+        std::vector<std::string> pending{top};
+        while (!pending.empty()) {
+            const std::string folder = std::move(pending.back());
+            pending.pop_back();
+            if ((!recursive_ && !folder.empty()) || addWatch(folder) == Added::Refused)
+                continue;
+            DIR* listing = opendir(nativeOf(folder).c_str());
+            if (listing == nullptr)
+                continue;
+            while (const dirent* entry = readdir(listing)) {
+                const std::string name = entry->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                const std::string child = joined(folder, name);
+                const bool isFolder = entry->d_type == DT_DIR ||
+                                      (entry->d_type == DT_UNKNOWN && statusOf(child) && S_ISDIR(statusOf(child)->st_mode));
+                if (isFolder)
+                    pending.push_back(child);
+            }
+            closedir(listing);
+        }
+    }
+
+    void forgetTree(const std::string& top)
+    {
+        for (auto it = watchOfFolder_.lower_bound(top); it != watchOfFolder_.end() && isInside(it->first, top);) {
+            inotify_rm_watch(descriptor_, it->second);
+            folderOfWatch_.erase(it->second);
+            it = watchOfFolder_.erase(it);
+        }
+    }
+
+    void readEvents()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        bool took = false;
+        for (;;) {
+            const ssize_t length = read(descriptor_, buffer, sizeof buffer);
+            if (length <= 0)
+                break;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                take(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            took = true;
+        }
+        if (took)
+            keepBurstOpen();
+    }
+
+    void keepBurstOpen()
+    {
+        if (!burstAge_.isValid())
+            burstAge_.start();
+        const qint64 left = kLongestBurstMs - burstAge_.elapsed();
+        quiet_.start(static_cast<int>(std::clamp<qint64>(left, 0, kQuietMs)));
+    }
+
+    void take(const inotify_event& event)
+    {
+        if (event.mask & IN_Q_OVERFLOW) {
+            overflowed_ = true;
+            return;
+        }
+        const auto folder = folderOfWatch_.find(event.wd);
+        if (folder == folderOfWatch_.end())
+            return;
+        if (event.mask & IN_IGNORED) {
+            watchOfFolder_.erase(folder->second);
+            folderOfWatch_.erase(folder);
+            return;
+        }
+        if (event.len == 0 || event.name[0] == 0)
+            return;
+        const std::string path = joined(folder->second, event.name);
+        const bool isFolder = (event.mask & IN_ISDIR) != 0;
+        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+            noteChange(path, false, isFolder);
+            if (isFolder)
+                watchTree(path);
+            pairRename(event, path);
+        } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+            noteChange(path, true, isFolder);
+            if (isFolder)
+                forgetTree(path);
+            if (event.mask & IN_MOVED_FROM)
+                movedFrom_[event.cookie] = path;
+        } else {
+            noteChange(path, true, isFolder);
+        }
+    }
+
+    void noteChange(const std::string& path, bool existedBefore, bool isFolder)
+    {
+        const auto [change, first] = burst_.try_emplace(path);
+        if (first)
+            change->second = {existedBefore, isFolder};
+    }
+
+    void pairRename(const inotify_event& event, const std::string& path)
+    {
+        if ((event.mask & IN_MOVED_TO) == 0)
+            return;
+        const auto from = movedFrom_.find(event.cookie);
+        if (from == movedFrom_.end())
+            return;
+        renames_.push_back({from->second, path});
+        movedFrom_.erase(from);
+    }
+
+    void flush()
+    {
+        quiet_.stop();
+        burstAge_.invalidate();
+        std::vector<Report> reports = overflowed_ ? everyFolderUpdated() : reportsOfBurst();
+        burst_.clear();
+        movedFrom_.clear();
+        renames_.clear();
+        overflowed_ = false;
+        for (const Report& report : withCrowdedFoldersJoined(std::move(reports)))
+            deliver(report);
+    }
+
+    // The kernel dropped events: every folder is read again, and folders
+    // made meanwhile are watched.
+    std::vector<Report> everyFolderUpdated()
+    {
+        watchTree({});
+        std::vector<Report> reports;
+        for (const auto& [folder, watch] : watchOfFolder_)
+            reports.push_back({SHCNE_UPDATEDIR, folder, {}, true});
+        return reports;
+    }
+
+    std::vector<Report> reportsOfBurst() const
+    {
+        std::vector<Report> reports;
+        std::set<std::string> renamed;
+        for (const Rename& rename : renames_) {
+            // A file made in this burst and renamed is reported under its
+            // new name only, as made.
+            const auto now = statusOf(rename.to);
+            if (!now || statusOf(rename.from) || !burst_.at(rename.from).existedBefore)
+                continue;
+            const bool isFolder = S_ISDIR(now->st_mode);
+            reports.push_back({isFolder ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, rename.from, rename.to, isFolder});
+            renamed.insert(rename.from);
+            renamed.insert(rename.to);
+        }
+        for (const auto& [path, change] : burst_) {
+            if (renamed.contains(path))
+                continue;
+            const auto now = statusOf(path);
+            const std::optional<bool> isFolder = now ? std::optional<bool>(S_ISDIR(now->st_mode)) : std::nullopt;
+            const bool kindChanged = isFolder && *isFolder != change.wasFolder;
+            if (change.existedBefore && (!isFolder || kindChanged))
+                reports.push_back({change.wasFolder ? SHCNE_RMDIR : SHCNE_DELETE, path, {}, change.wasFolder});
+            if (!isFolder)
+                continue;
+            if (!change.existedBefore || kindChanged)
+                reports.push_back({*isFolder ? SHCNE_MKDIR : SHCNE_CREATE, path, {}, *isFolder});
+            else if (!*isFolder)
+                reports.push_back({SHCNE_UPDATEITEM, path, {}, false});
+        }
+        return reports;
+    }
+
+    static std::vector<Report> withCrowdedFoldersJoined(std::vector<Report> reports)
+    {
+        std::map<std::string, std::size_t> perFolder;
+        for (const Report& report : reports)
+            ++perFolder[parentOf(report.path)];
+        std::vector<Report> joinedReports;
+        std::set<std::string> reported;
+        for (Report& report : reports) {
+            const std::string folder = parentOf(report.path);
+            if (report.event == SHCNE_UPDATEDIR || perFolder[folder] <= kReportsPerFolder)
+                joinedReports.push_back(std::move(report));
+            else if (reported.insert(folder).second)
+                joinedReports.push_back({SHCNE_UPDATEDIR, folder, {}, true});
+        }
+        return joinedReports;
+    }
+
+    void deliver(const Report& report)
+    {
+        if ((mask_ & static_cast<DWORD>(report.event)) == 0)
+            return;
+        FILECHANGENOTIFY notify;
+        notify.fci.wEventId = report.event;
+        notify.fci.dwAttributes = report.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        const std::string& current = report.newPath.empty() ? report.path : report.newPath;
+        if (const auto now = statusOf(current)) {
+            notify.fci.nFileSize = static_cast<DWORD>(now->st_size);
+            const auto steps = static_cast<std::uint64_t>(now->st_mtim.tv_sec) * 10000000u +
+                               static_cast<std::uint64_t>(now->st_mtim.tv_nsec) / 100u + 116444736000000000u;
+            notify.fci.ftModified = {static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        }
+        platform::postCallback([window = window_, notify, item1 = textOf(report.path),
+                                item2 = report.newPath.empty() ? std::u16string() : textOf(report.newPath)]() mutable {
+            notify.fci.dwItem1 = item1.c_str();
+            notify.fci.dwItem2 = item2.empty() ? nullptr : item2.c_str();
+            SendMessageW(window, WM_FILECHANGEINFO, 0, reinterpret_cast<LPARAM>(&notify));
+        });
+    }
+
+    HWND window_;
+    DWORD mask_;
+    bool recursive_;
+    std::u16string folderText_;
+    std::string root_;
+    int descriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer quiet_;
+    QElapsedTimer burstAge_;
+    std::unordered_map<int, std::string> folderOfWatch_;
+    std::map<std::string, int> watchOfFolder_;
+    std::map<std::string, PathChange> burst_;
+    std::unordered_map<std::uint32_t, std::string> movedFrom_;
+    std::vector<Rename> renames_;
+    bool overflowed_ = false;
+    // A report for an activation waits in the queue; others join it.
+    std::shared_ptr<bool> activationReported_ = std::make_shared<bool>(false);
+    bool incomplete_ = false;  // some folder goes unwatched: the system's limit was reached
+};
+
+std::map<HWND, std::unique_ptr<ChangeWatch>>& registrations()
+{
+    static std::map<HWND, std::unique_ptr<ChangeWatch>> instance;
+    return instance;
+}
+
+}  // namespace
+
+BOOL SHChangeNotifyRegister(HWND window, const SHCHANGENOTIFYENTRY* entry)
+{
+    if (!IsWindow(window) || entry == nullptr || entry->pszWatchDir == nullptr || entry->pszWatchDir[0] == 0)
+        return FALSE;
+    registrations().erase(window);
+    auto watch = std::make_unique<ChangeWatch>(window, *entry);
+    if (!watch->start())
+        return FALSE;
+    registrations()[window] = std::move(watch);
+    return TRUE;
+}
+
+BOOL SHChangeNotifyDeregister(HWND window)
+{
+    return registrations().erase(window) != 0 ? TRUE : FALSE;
+}
+
+namespace platform::testing {
+
+void deliverChanges()
+{
+    for (auto& [window, watch] : registrations())
+        watch->deliverNow();
+}
+
+void limitChangeWatches(int folders)
+{
+    limits().watches = folders < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(folders));
+}
+
+}  // namespace platform::testing
