@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/single_instance.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 
@@ -154,6 +155,8 @@ void killTimersOf(HWND window)
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (platform::isRemoteWindow(window))
+        return platform::sendToRemoteWindow(window, message, wParam, lParam);
     if (!IsWindow(window) || window->procedure == nullptr)
         return 0;
     return window->procedure(window, message, wParam, lParam);
