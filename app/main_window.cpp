@@ -157,8 +157,9 @@ bool startUp(HINSTANCE instance, int showCommand)
     LoadStringW(instance, IDS_CLASS, className, kStringBufferLength);
 
     if (HWND running = FindWindowW(className, title)) {
-        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(running) | 1));
+        // The path goes first, so the running one has it when it comes forward.
         handOverPath(running, givenPath);
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(running) | 1));
         return false;
     }
     if (registerMainWindowClass(instance, className) == 0)
