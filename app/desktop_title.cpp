@@ -29,12 +29,13 @@ std::u16string desktopTitle()
 
 }  // namespace
 
-void refreshDesktopTitle(HWND mainWindow)
+LRESULT desktopTitleHook(int code, WPARAM wParam, LPARAM lParam)
 {
     static std::u16string shown;
     std::u16string title = desktopTitle();
-    if (title == shown)
-        return;
-    SHSetNavBarText(mainWindow, title.c_str());
-    shown = std::move(title);
+    if (title != shown) {
+        SHSetNavBarText(editorMode.mainWindow, title.c_str());
+        shown = std::move(title);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -133,6 +133,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
     givenPath = commandLine ? commandLine : u"";
     if (!startUp(instance, showCommand))
         return 0;
+    HHOOK titleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, desktopTitleHook, nullptr, 0);
     openGivenPath(givenPath);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     MSG message;
@@ -141,8 +142,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        refreshDesktopTitle(editorMode.mainWindow);
     }
+    UnhookWindowsHookEx(titleHook);
     return static_cast<int>(message.wParam);
 }
 

@@ -184,6 +184,8 @@ BOOL GetMessageW(MSG* message, HWND, UINT, UINT)
         }
         QCoreApplication::sendPostedEvents();
         if (loop().queue.empty() && !loop().quitPosted)
+            platform::runForegroundIdleHooks();
+        if (loop().queue.empty() && !loop().quitPosted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -107,6 +107,8 @@ void showNewestMenuBar();
 void postCallback(std::function<void()> callback);
 void postKeyMessage(HWND window, WORD virtualKey, const QKeyEvent& event, QWidget* receiver);
 void killTimersOf(HWND window);
+// The foreground-idle hooks, when everything queued has been handled.
+void runForegroundIdleHooks();
 
 // The screen.
 QWidget* screenWidget();
