@@ -60,11 +60,24 @@ bool isPrivateFolder(const std::string& path)
            (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+// TMPDIR is no XDG variable: a relative one names a folder below the
+// current one.
+std::string temporaryFolder()
+{
+    const char* value = std::getenv("TMPDIR");
+    if (value == nullptr || value[0] == '\0')
+        return "/tmp";
+    if (value[0] == '/')
+        return value;
+    char current[4096];
+    return getcwd(current, sizeof current) != nullptr ? std::string(current) + "/" + value : std::string();
+}
+
 std::string ownTemporaryFolder()
 {
-    std::string temporary = absoluteVariable("TMPDIR");
+    const std::string temporary = temporaryFolder();
     if (temporary.empty())
-        temporary = "/tmp";
+        return {};
     const std::string folder = temporary + "/pagelark-" + std::to_string(getuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
