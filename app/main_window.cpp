@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include "app/desktop_title.h"
+#include "app/given_path.h"
 #include "app/modes.h"
+#include "app/start_settings.h"
 #include "resources/resource_ids.h"
 
 HINSTANCE appInstance = nullptr;
@@ -10,6 +13,9 @@ SHACTIVATEINFO activateInfo;
 namespace {
 
 constexpr int kStringBufferLength = 100;
+
+// The path on the command line, for the whole of the entry function.
+std::u16string givenPath;
 constexpr DWORD kSizeOfMenuBarInfo = 36;
 constexpr DWORD kSizeOfActivateInfo = 12;
 
@@ -48,12 +54,6 @@ void shortenByMenuBar(HWND mainWindow)
     GetWindowRect(menuBar, &bar);
     const LONG newBottom = window.bottom - (bar.bottom - bar.top);
     MoveWindow(mainWindow, window.left, window.top, window.right - window.left, newBottom - window.top, FALSE);
-}
-
-void loadSettings()
-{
-    if (!settingsRecord.load(u"Pagelark.ini"))
-        settingsRecord.load(u"\\PagelarkTest\\Pagelark.txt");
 }
 
 LRESULT onMainSize(HWND window, WPARAM wParam, LPARAM lParam)
@@ -133,10 +133,15 @@ LRESULT onMainPaint(HWND window)
 
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
+// The command line is a path to open, as the shell hands a document to its
+// program: a second start hands it to the running one.
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand)
 {
+    givenPath = commandLine ? commandLine : u"";
     if (!startUp(instance, showCommand))
         return 0;
+    HHOOK titleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, desktopTitleHook, nullptr, 0);
+    openGivenPath(givenPath);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0)) {
@@ -145,6 +150,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
             DispatchMessageW(&message);
         }
     }
+    UnhookWindowsHookEx(titleHook);
     return static_cast<int>(message.wParam);
 }
 
@@ -159,6 +165,8 @@ bool startUp(HINSTANCE instance, int showCommand)
     LoadStringW(instance, IDS_CLASS, className, kStringBufferLength);
 
     if (HWND running = FindWindowW(className, title)) {
+        // The path goes first, so the running one has it when it comes forward.
+        handOverPath(running, givenPath);
         SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(running) | 1));
         return false;
     }
@@ -170,7 +178,7 @@ bool startUp(HINSTANCE instance, int showCommand)
         return false;
     if (menuBar != nullptr)
         shortenByMenuBar(mainWindow);
-    loadSettings();
+    loadStartSettings(settingsRecord);
     createModes(appInstance, mainWindow, &settingsRecord);
     ShowWindow(mainWindow, showCommand);
     UpdateWindow(mainWindow);
@@ -188,6 +196,7 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: return onMainPaint(window);
     case WM_CLOSE: return onMainClose(window);
     case WM_COMMAND: return onMainCommand(window, wParam, lParam);
+    case WM_COPYDATA: return onCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }

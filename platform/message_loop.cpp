@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/single_instance.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 
@@ -167,6 +168,8 @@ void killTimersOf(HWND window)
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (platform::isRemoteWindow(window))
+        return platform::sendToRemoteWindow(window, message, wParam, lParam);
     if (!IsWindow(window) || window->procedure == nullptr)
         return 0;
     return window->procedure(window, message, wParam, lParam);
@@ -202,6 +205,8 @@ int takeOrWaitOnce(MSG* message)
         return 0;
     }
     QCoreApplication::sendPostedEvents();
+    if (loop().queue.empty() && !loop().quitPosted)
+        platform::runForegroundIdleHooks();
     if (loop().queue.empty() && !loop().quitPosted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return -1;

@@ -21,6 +21,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SETTINGCHANGE = 0x001A;
+constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -179,3 +180,12 @@ HWND GetCapture();
 // another running process of the same user.
 HWND FindWindowW(LPCWSTR className, LPCWSTR title);
 BOOL SetForegroundWindow(HWND window);
+
+// WM_COPYDATA's lParam: data handed to a window, of this or of another
+// process. The receiver may read it only while it handles the message.
+using ULONG_PTR = std::uintptr_t;
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData = 0;
+    DWORD cbData = 0;
+    void* lpData = nullptr;
+};

@@ -116,6 +116,8 @@ void killTimersOf(HWND window);
 bool runModalLoop(const std::function<bool()>& done);
 // Wakes a loop waiting for Qt events, after a state change it checks.
 void wakeWaitingLoop();
+// The foreground-idle hooks, when everything queued has been handled.
+void runForegroundIdleHooks();
 
 // The screen.
 QWidget* screenWidget();

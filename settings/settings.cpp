@@ -279,10 +279,20 @@ std::span<const SettingsKey> settingsKeys()
 
 bool Settings::load(LPCWSTR path)
 {
+    return take(loadDictionary(path));
+}
+
+bool Settings::loadText(std::string_view text)
+{
+    return take(parseIni(text));
+}
+
+bool Settings::take(_dictionary_* loaded)
+{
     // No answer of getString points into the old dictionary, so it can go.
     if (dictionary)
         iniparser_freedict(dictionary);
-    dictionary = loadDictionary(path);
+    dictionary = loaded;
     if (!dictionary)
         return false;
     for (const SettingsKey& key : keys)

@@ -23,6 +23,8 @@ public:
     // Loads the file; true when it gave a dictionary. On false the fields
     // keep what they held.
     bool load(LPCWSTR path);
+    // Loads settings written in the file's syntax, as load does a file.
+    bool loadText(std::string_view text);
     // The key's value converted as wcstol with base 0 does; 0 when absent.
     int getInt(LPCWSTR key) const;
     // The key's text, valid for the whole run; null when absent.
@@ -95,6 +97,9 @@ public:
     std::uint8_t decrease = 0;     // drag-scrolling slow-down per tick
 
 private:
+    // Keeps the dictionary and fills the fields from it; false for none.
+    bool take(_dictionary_* loaded);
+
     // getString's answers, by the UTF-8 text each was converted from. Never
     // emptied, so every answer stays valid for the whole run.
     mutable std::map<std::string, std::u16string, std::less<>> convertedTexts;

@@ -11,6 +11,29 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+
+// The temporary folder, the home folder and the XDG folders, all new and
+// below `folder`: nothing a test starts reads or writes the user's own.
+void useFreshUserFolders(const std::string& folder)
+{
+    setenv("TMPDIR", folder.c_str(), 1);
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", "/home"},
+        {"XDG_CONFIG_HOME", "/home/.config"},
+        {"XDG_STATE_HOME", "/home/.local/state"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    for (const auto& [variable, below] : folders) {
+        const std::filesystem::path path = folder + below;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        setenv(variable, path.c_str(), 1);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
@@ -19,7 +42,7 @@ int main(int argc, char** argv)
     // started by tests running side by side never meet as one instance.
     std::string folder = (std::filesystem::temp_directory_path() / "pagelark-test-XXXXXX").string();
     if (mkdtemp(folder.data()) != nullptr)
-        setenv("TMPDIR", folder.c_str(), 1);
+        useFreshUserFolders(folder);
     QApplication application(argc, argv);
     platform::testing::setRecordOpenedPaths(true);
     testing::InitGoogleTest(&argc, argv);

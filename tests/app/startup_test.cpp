@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/main_window.h"
@@ -343,10 +344,11 @@ TEST(StartUp, SecondSettingsFileIsNotOpenedWhenTheFirstLoads)
     EXPECT_EQ(openedPaths(), (std::vector<std::u16string>{u"Pagelark.ini"}));
 }
 
-TEST(StartUp, WithNeitherSettingsFileEveryLookUpIsEmpty)
+// A settings file that is there but rejected is no first start: nothing is
+// written and the record stays empty.
+TEST(StartUp, WithOnlyARejectedSettingsFileEveryLookUpIsEmpty)
 {
-    ProgramRun program("");
-    std::filesystem::remove(program.folder() / "Pagelark.ini");
+    ProgramRun program("[Init]\ninit.mode = " + std::string(2000, 'b') + "\n");
     program.writeFile("notes/must-stay.txt", "x");
     LPCWSTR mode = u"unset";
     int ratio = -1;
@@ -362,4 +364,5 @@ TEST(StartUp, WithNeitherSettingsFileEveryLookUpIsEmpty)
     EXPECT_EQ(settingsRecord.verRatio, 0);
     EXPECT_EQ(shown, &browserMode);
     EXPECT_TRUE(std::filesystem::exists(program.folder() / "notes" / "must-stay.txt"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "pagelark"));
 }

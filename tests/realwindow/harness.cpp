@@ -231,10 +231,23 @@ std::vector<std::string> RealWindowTest::visibleWindows()
     return lines(xdotool({"search", "--onlyvisible", "--class", "pagelark"}).out);
 }
 
+// The main window's title names the open note before the program's name
+// ("Pancakes.txt - Pagelark"), so a window titled "Pagelark" is found by
+// either form.
+bool RealWindowTest::isTitled(const std::string& window, const std::string& title)
+{
+    const std::vector<std::string> name = lines(xdotool({"getwindowname", window}).out);
+    if (name.size() != 1)
+        return false;
+    const std::string suffix = " - " + title;
+    return name[0] == title
+           || (name[0].size() > suffix.size() && name[0].compare(name[0].size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 bool RealWindowTest::windowVisible(const std::string& title)
 {
     for (const std::string& window : visibleWindows()) {
-        if (lines(xdotool({"getwindowname", window}).out) == std::vector<std::string>{title})
+        if (isTitled(window, title))
             return true;
     }
     return false;
@@ -246,7 +259,7 @@ std::optional<std::string> RealWindowTest::waitForWindow(const std::string& titl
     waitUntil(
         [&] {
             for (const std::string& window : visibleWindows()) {
-                if (lines(xdotool({"getwindowname", window}).out) == std::vector<std::string>{title}) {
+                if (isTitled(window, title)) {
                     found = window;
                     return true;
                 }

@@ -56,6 +56,7 @@ protected:
     // The visible window whose title is exactly `title`, waited for.
     std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds deadline = kDeadline);
     bool windowVisible(const std::string& title);
+    bool isTitled(const std::string& window, const std::string& title);
     std::vector<std::string> visibleWindows();
     Geometry geometry(const std::string& window);
     // A soft-key pop-up (or its submenu) that was not open before, waited for.

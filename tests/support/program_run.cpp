@@ -51,12 +51,16 @@ void ProgramRun::writeFile(const std::string& relativePath, const std::string& c
 
 int ProgramRun::run(std::vector<std::function<void()>> steps)
 {
+    return run(std::move(steps), std::u16string());
+}
+
+int ProgramRun::run(std::vector<std::function<void()>> steps, std::u16string commandLine)
+{
     steps_ = std::move(steps);
     next_ = 0;
-    QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
+    QTimer::singleShot(1, &timerContext_, [this] { runWhenIdle(); });
     static HINSTANCE__ instance{&programResources};
-    WCHAR commandLine[1] = {};
-    return WinMain(&instance, nullptr, commandLine, SW_SHOW);
+    return WinMain(&instance, nullptr, commandLine.data(), SW_SHOW);
 }
 
 void ProgramRun::runWhenIdle()
@@ -71,7 +75,9 @@ void ProgramRun::runWhenIdle()
         return;
     }
     steps_[next_++]();
-    QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
+    // A timer, not a posted call: the loop falls idle (and runs its idle
+    // hooks) before the next step, as it does between the user's actions.
+    QTimer::singleShot(1, &timerContext_, [this] { runWhenIdle(); });
 }
 
 std::string testSettings(const std::string& extra)

@@ -26,6 +26,8 @@ public:
     // Runs WinMain with the steps; after the last one the main window is
     // closed if it is still there. Returns WinMain's result.
     int run(std::vector<std::function<void()>> steps);
+    // The same, with a command line (a path to open) for WinMain.
+    int run(std::vector<std::function<void()>> steps, std::u16string commandLine);
     // The number of steps that ran.
     std::size_t stepsRun() const { return next_; }
 
