@@ -28,8 +28,12 @@ TEST_F(SecondStart, BringsBackAMinimisedWindow)
     startPagelark();
     const auto window = waitForWindow("Pagelark");
     ASSERT_TRUE(window);
-    xdotool({"windowminimize", *window});
-    ASSERT_TRUE(waitUntil([&] { return !windowVisible("Pagelark"); })) << "the window manager did not minimise it";
+    // Asked again until it takes: a window manager that has not yet taken
+    // the new window in hand ignores the request.
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"windowminimize", *window});
+        return !windowVisible("Pagelark");
+    })) << "the window manager did not minimise it";
 
     const pid_t second = startPagelark();
     int status = -1;
