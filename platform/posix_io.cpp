@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/opened_paths.h"
+#include "platform/registry.h"
 
 namespace posix_io {
 
@@ -92,7 +92,7 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 
 ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes)
 {
-    platform::testing::recordOpenedPath(path);
+    platform::notePathOpened(path);
     return readRegularFile(NativePath(path), maxBytes, bytes);
 }
 

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/opened_paths.h"
+#include "platform/registry.h"
 #include "platform/textstream.h"
 #include "platform/wstring.h"
 
@@ -608,7 +608,7 @@ bool save(const TextStream& stream)
 
 std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 {
-    platform::testing::recordOpenedPath(path);
+    platform::notePathOpened(path);
     FileStart start;
     if (!readStart(NativePath(path), &start))
         return nullptr;

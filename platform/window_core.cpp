@@ -561,12 +561,7 @@ HWND GetCapture()
     return live(core().capture) ? core().capture : nullptr;
 }
 
-namespace platform::testing {
-
-HWND findChildById(HWND parent, int id)
-{
-    return GetDlgItem(parent, id);
-}
+namespace platform {
 
 std::vector<HWND> topLevelWindows()
 {
@@ -578,14 +573,4 @@ std::vector<HWND> topLevelWindows()
     return found;
 }
 
-RECT placement(HWND window)
-{
-    return live(window) ? window->rect : RECT{};
-}
-
-std::u16string className(HWND window)
-{
-    return window && window->windowClass ? window->windowClass->name : std::u16string();
-}
-
-}  // namespace platform::testing
+}  // namespace platform

@@ -12,8 +12,8 @@
 #include "app/modes.h"
 #include "platform/platform.h"
 #include "platform/painter_dc.h"
-#include "platform/recording_dc.h"
 #include "platform/testing.h"
+#include "platform/testing/recording_dc.h"
 
 namespace {
 
