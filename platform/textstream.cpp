@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/posix_io.h"
 #include "platform/registry.h"
 #include "platform/textstream.h"
 #include "platform/wstring.h"
@@ -75,29 +76,7 @@ struct FileStart {
 
 bool readStart(const std::string& path, FileStart* start)
 {
-    // Without O_NONBLOCK a pipe named like a note would wait for a writer
-    // for ever; it is refused below as no regular file.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status {};
-    bool complete = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    std::string& bytes = start->bytes;
-    bytes.resize(readLimit + 1);
-    std::size_t length = 0;
-    while (complete && length < bytes.size()) {
-        const ssize_t count = read(descriptor, bytes.data() + length, bytes.size() - length);
-        if (count == 0)
-            break;
-        if (count < 0 && errno != EINTR)
-            complete = false;
-        else if (count > 0)
-            length += static_cast<std::size_t>(count);
-    }
-    close(descriptor);
-    start->cut = length > readLimit;
-    bytes.resize(std::min(length, readLimit));
-    return complete;
+    return posix_io::readStartOfRegularFile(path, readLimit, &start->bytes, &start->cut) == posix_io::ReadResult::Read;
 }
 
 std::u16string unitsOf(std::string_view bytes, bool bigEndian)
@@ -412,14 +391,6 @@ std::string fileBytesFor(std::u16string_view text, TextForm form)
     return std::string(utf16LeMark) + bytesOf(withNuls(text), false);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The path up to and including its last separator; empty when it has none.
 std::string folderPrefixOf(const std::string& path)
 {
@@ -462,7 +433,7 @@ bool canReplace(const std::string& target)
     } else if (errno != ENOENT) {
         return false;
     }
-    return isWritableFolder(folderOf(target));
+    return isWritableFolder(posix_io::folderOf(target));
 }
 
 // While the new file is written, a write beyond the file size limit fails
@@ -500,31 +471,18 @@ std::string randomHex()
     return hex;
 }
 
-// A new file with a name of its own in the target's folder; -1 when none
+// A new file with a name of its own in the target's folder; none when none
 // can be made there.
-int createFileBeside(const std::string& target, std::string* path)
+posix_io::FileDescriptor createFileBeside(const std::string& target, std::string* path)
 {
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         *path = folderPrefixOf(target) + ".pagelark-" + randomHex() + ".tmp";
-        const int descriptor = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
+        posix_io::FileDescriptor file(open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.isOpen() || errno != EEXIST)
+            return file;
     }
-    return -1;
-}
-
-bool writeAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = write(descriptor, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
+    return {};
 }
 
 // The replacing file gets the owner, group and mode of the one it replaces.
@@ -543,14 +501,14 @@ bool takeOwnerAndMode(int descriptor, const struct stat& old)
 bool writeFileBeside(const std::string& target, std::string_view bytes, const struct stat* old,
                      std::string* temporary)
 {
-    const int descriptor = createFileBeside(target, temporary);
-    if (descriptor < 0)
+    posix_io::FileDescriptor file = createFileBeside(target, temporary);
+    if (!file.isOpen())
         return false;
     const IgnoredSignal fileSizeLimit(SIGXFSZ);
-    bool written = writeAll(descriptor, bytes);
-    written = written && (old == nullptr || takeOwnerAndMode(descriptor, *old));
-    written = written && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
+    bool written = posix_io::writeAll(file.get(), bytes);
+    written = written && (old == nullptr || takeOwnerAndMode(file.get(), *old));
+    written = written && fsync(file.get()) == 0;
+    const bool closed = file.close();
     if (written && closed)
         return true;
     unlink(temporary->c_str());
@@ -641,7 +599,7 @@ std::unique_ptr<TextStream> openForCreating(LPCWSTR path)
         errno = EEXIST;
         return nullptr;
     }
-    if (errno != ENOENT || !isWritableFolder(folderOf(target)))
+    if (errno != ENOENT || !isWritableFolder(posix_io::folderOf(target)))
         return nullptr;
     auto stream = std::make_unique<TextStream>();
     stream->writing = true;
