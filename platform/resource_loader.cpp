@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
+#include "platform/wstring.h"
 
 namespace {
 
@@ -168,10 +169,7 @@ bool isEditingKeyOf(HWND window, WORD virtualKey)
 {
     if (!IsWindow(window) || window->windowClass == nullptr || !window->windowClass->builtIn)
         return false;
-    std::u16string name = window->windowClass->name;
-    for (char16_t& c : name)
-        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    if (name != u"edit")
+    if (asciiLowered(window->windowClass->name) != u"edit")
         return false;
     return std::u16string_view(u"ACVXYZ").find(static_cast<char16_t>(virtualKey)) != std::u16string_view::npos;
 }

@@ -153,30 +153,15 @@ std::optional<std::u16string> decodeCp949(std::string_view bytes, bool cut)
     return unitsOf(*units, false);
 }
 
-bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit < 0xDC00;
-}
-
-bool isStandIn(char16_t unit)
-{
-    return unit >= 0xDC80 && unit < 0xDD00;
-}
-
 // Decoded UTF-8 holds a low surrogate without a high one before it only
 // where a byte did not decode.
 bool hasStandIns(std::u16string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isStandIn(text[i]) && (i == 0 || !isHighSurrogate(text[i - 1])))
+        if (isByteStandIn(text[i]) && (i == 0 || !isHighSurrogate(text[i - 1])))
             return true;
     }
     return false;
-}
-
-bool isLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit < 0xE000;
 }
 
 std::u16string withNulStandIns(std::u16string text)
@@ -300,23 +285,6 @@ std::u16string_view firstLineEndOf(std::u16string_view text)
     if (at == std::u16string_view::npos || text[at] == u'\n')
         return u"\n";
     return text.substr(at + 1).starts_with(u'\n') ? u"\r\n" : u"\r";
-}
-
-// LF, CR LF and a CR alone all become CR LF.
-std::u16string withCrLfBreaks(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n') {
-            out += text[i];
-            continue;
-        }
-        out += u"\r\n";
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return out;
 }
 
 // Each CR LF becomes the line end; a CR or LF on its own stays as it is.

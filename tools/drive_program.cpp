@@ -53,14 +53,7 @@ std::string rectText(const RECT& r)
 
 bool sameKey(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return asciiLowered(a) == asciiLowered(b);
 }
 
 std::string fieldText(const SettingsFieldValue& value)
