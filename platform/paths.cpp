@@ -1,7 +1,7 @@
 #include "platform/files.h"
 #include "platform/wstring.h"
 
-std::string NativePath(std::u16string_view path)
+std::string nativePath(std::u16string_view path)
 {
     std::u16string joined;
     joined.reserve(path.size());

@@ -101,7 +101,7 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes)
 {
     platform::notePathOpened(path);
-    return readRegularFile(NativePath(path), maxBytes, bytes);
+    return readRegularFile(nativePath(path), maxBytes, bytes);
 }
 
 ReadResult readStartOfRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes, bool* cut)

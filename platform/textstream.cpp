@@ -536,7 +536,7 @@ std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 {
     platform::notePathOpened(path);
     FileStart start;
-    if (!readStart(NativePath(path), &start))
+    if (!readStart(nativePath(path), &start))
         return nullptr;
     DecodedText decoded = decode(start.bytes, start.cut);
     auto stream = std::make_unique<TextStream>();
@@ -549,7 +549,7 @@ std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 // new one replaces it.
 std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
 {
-    std::optional<std::string> target = finalTargetOf(NativePath(path));
+    std::optional<std::string> target = finalTargetOf(nativePath(path));
     if (!target || !canReplace(*target))
         return nullptr;
     auto stream = std::make_unique<TextStream>();
@@ -561,7 +561,7 @@ std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
 // Fails with EEXIST when anything has the name, a link included.
 std::unique_ptr<TextStream> openForCreating(LPCWSTR path)
 {
-    std::string target = NativePath(path);
+    std::string target = nativePath(path);
     struct stat status {};
     if (lstat(target.c_str(), &status) == 0) {
         errno = EEXIST;
@@ -614,7 +614,7 @@ bool isBinaryStream(const TextStream* stream)
 int fputws(LPCWSTR text, TextStream* stream)
 {
     if (stream == nullptr || !stream->writing || text == nullptr)
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     stream->text += text;
     return 0;
 }
@@ -623,8 +623,8 @@ int fclose(TextStream* stream)
 {
     const std::unique_ptr<TextStream> closing(stream);
     if (!closing)
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     if (closing->writing && !save(*closing))
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     return 0;
 }

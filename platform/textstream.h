@@ -34,4 +34,5 @@ bool isBinaryStream(const TextStream* stream);
 // target replaced; EOF (-1) otherwise.
 int fclose(TextStream* stream);
 
-constexpr int WEOF_RESULT = -1;
+// What fputws and fclose return when they fail.
+constexpr int kTextStreamFailed = -1;

@@ -332,7 +332,7 @@ std::string fileLine(const fs::directory_entry& entry, const std::string& relati
 // be read is listed as unreadable and the walk goes on past it.
 std::string printFiles()
 {
-    const fs::path root(NativePath(settingsRecord.defaultFile));
+    const fs::path root(nativePath(settingsRecord.defaultFile));
     std::vector<std::pair<std::string, std::string>> lines;
     std::vector<std::pair<fs::path, std::string>> folders = {{root, std::string()}};
     while (!folders.empty()) {
