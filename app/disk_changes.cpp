@@ -6,13 +6,13 @@
 
 bool isSamePath(std::u16string_view a, std::u16string_view b)
 {
-    return NativePath(a) == NativePath(b);
+    return nativePath(a) == nativePath(b);
 }
 
 bool isInFolder(std::u16string_view path, std::u16string_view folder)
 {
-    const std::string inner = NativePath(path);
-    std::string outer = NativePath(folder);
+    const std::string inner = nativePath(path);
+    std::string outer = nativePath(folder);
     if (inner == outer)
         return true;
     if (!outer.ends_with('/'))

@@ -125,7 +125,7 @@ void startFirstTime(Settings& settings)
 void createMissingNotesFolder(const Settings& settings)
 {
     const LPCWSTR named = settings.getString(kNotesFolderKey);
-    if (named == nullptr || named[0] == 0 || NativePath(named) == "/" || isFolder(named))
+    if (named == nullptr || named[0] == 0 || nativePath(named) == "/" || isFolder(named))
         return;
     if (std::u16string_view(named) != settings.defaultFile) {
         say("pagelark: the notes folder's name is too long to be used: %s", named);

@@ -125,7 +125,7 @@ void ModeBrowser::onDiskChange(const FILECHANGEINFO& change)
 
 void ModeBrowser::noteFolderChanged(LPCWSTR folder)
 {
-    changedFolders.emplace(NativePath(folder), folder);
+    changedFolders.emplace(nativePath(folder), folder);
     if (isSamePath(folder, folderPath))
         listChanged = true;
 }
@@ -143,7 +143,7 @@ void ModeBrowser::notePreviewRenamed(const FILECHANGEINFO& change)
     const std::u16string caret = tree.selectedFullPath();
     if (change.wEventId == SHCNE_RENAMEFOLDER && tree.selectedItem() != nullptr &&
         tree.parentOf(tree.selectedItem()) != nullptr && isInFolder(caret, change.dwItem1))
-        caretAfterRename = change.dwItem2 + Utf8ToUtf16(NativePath(caret).substr(NativePath(change.dwItem1).size()));
+        caretAfterRename = change.dwItem2 + Utf8ToUtf16(nativePath(caret).substr(nativePath(change.dwItem1).size()));
 }
 
 void ModeBrowser::followDisk()
@@ -180,8 +180,8 @@ void ModeBrowser::readPreviewAgain()
 HTREEITEM FolderBrowser::itemAtPath(std::u16string_view path) const
 {
     HTREEITEM item = topItem();
-    std::string root = NativePath(rootFolder);
-    const std::string inner = NativePath(path);
+    std::string root = nativePath(rootFolder);
+    const std::string inner = nativePath(path);
     if (item == nullptr || inner == root)
         return item;
     if (!root.ends_with('/'))

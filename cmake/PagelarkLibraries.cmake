@@ -1,5 +1,6 @@
 # The program's libraries, made from the sources below PAGELARK_ROOT: the
-# platform, the resources and the program itself. The main build and the
+# platform, the resources, the program itself, and the platform's testing
+# library (for tests, the driver, the fuzzers and the benchmarks only). The main build and the
 # fuzzers' build both include this file, each with its own compile options.
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake)
 
@@ -13,6 +14,12 @@ add_library(pagelark_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(pagelark_platform PUBLIC ${PAGELARK_ROOT})
 target_link_libraries(pagelark_platform PUBLIC Qt6::Widgets Qt6::Network)
 set_target_properties(pagelark_platform PROPERTIES AUTOMOC ON)
+
+# What tests need of the platform: a view of its windows, bars and boxes,
+# the recorders, and the hooks that run its loop. Never in the program.
+file(GLOB PLATFORM_TESTING_SOURCES CONFIGURE_DEPENDS ${PAGELARK_ROOT}/platform/testing/*.cpp)
+add_library(pagelark_platform_testing STATIC ${PLATFORM_TESTING_SOURCES})
+target_link_libraries(pagelark_platform_testing PUBLIC pagelark_platform)
 
 # The program's resources: tables, and the pictures embedded as bytes.
 file(GLOB RESOURCE_IMAGES CONFIGURE_DEPENDS ${PAGELARK_ROOT}/resources/images/*.png)

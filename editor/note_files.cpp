@@ -96,7 +96,7 @@ std::size_t codePointLength(std::u16string_view text, std::size_t at)
 // name, the file system takes as a name; never a code point cut in two.
 std::u16string_view fittedName(std::u16string_view name, std::u16string_view following)
 {
-    const std::size_t budget = MAX_NAME_BYTES - Utf16ToUtf8(following).size();
+    const std::size_t budget = kMaxNameBytes - Utf16ToUtf8(following).size();
     std::size_t bytes = 0;
     std::size_t end = 0;
     while (end < name.size()) {

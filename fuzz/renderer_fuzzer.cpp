@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/recording_dc.h"
 #include "platform/testing.h"
+#include "platform/testing/recording_dc.h"
 #include "settings/settings.h"
 #include "viewer/font_style.h"
 #include "viewer/memo_viewer.h"

@@ -100,7 +100,7 @@ class ChangeWatch final : public QObject {
 public:
     ChangeWatch(HWND window, const SHCHANGENOTIFYENTRY& entry)
         : window_(window), mask_(entry.dwEventMask), recursive_(entry.fRecursive != FALSE),
-          folderText_(entry.pszWatchDir), root_(NativePath(folderText_))
+          folderText_(entry.pszWatchDir), root_(nativePath(folderText_))
     {
         quiet_.setSingleShot(true);
         QObject::connect(&quiet_, &QTimer::timeout, [this] { flush(); });

@@ -68,7 +68,7 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create)
 
 bool ReadConfigFileW(LPCWSTR path, std::size_t cap, std::string* bytes)
 {
-    const int descriptor = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = open(nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
@@ -84,7 +84,7 @@ bool ReadConfigFileW(LPCWSTR path, std::size_t cap, std::string* bytes)
 
 bool WriteConfigFileW(LPCWSTR path, std::string_view bytes)
 {
-    QSaveFile file(QString::fromStdString(NativePath(path)));
+    QSaveFile file(QString::fromStdString(nativePath(path)));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto size = static_cast<qint64>(bytes.size());

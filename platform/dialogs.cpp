@@ -9,40 +9,16 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/dialogs.h"
 #include "platform/gdi_objects.h"
-#include "platform/testing.h"
+#include "platform/registry.h"
 #include "platform/window_frame.h"
 #include "platform/window_object.h"
 
 namespace {
 
 constexpr const char16_t* kDialogClass = u"Dialog";
-
-struct QueuedAnswer {
-    int answer = 0;
-    std::u16string caption;  // empty: for whichever box comes next
-};
-
-struct MessageBoxState {
-    std::deque<QueuedAnswer> answers;
-    bool answerUnqueued = false;
-    std::vector<platform::testing::ShownMessageBox> shown;
-};
-
-MessageBoxState& boxes()
-{
-    static MessageBoxState state;
-    return state;
-}
-
-std::vector<HWND>& openDialogs()
-{
-    static std::vector<HWND> dialogs;
-    return dialogs;
-}
 
 LRESULT dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -131,15 +107,6 @@ struct StaticControl : Control {
     QLabel label_;
 };
 
-int firstButtonAnswer(UINT type)
-{
-    switch (type & 0x0F) {
-    case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    default: return IDOK;
-    }
-}
-
 int answerOf(QMessageBox::StandardButton button)
 {
     switch (button) {
@@ -195,25 +162,11 @@ std::unique_ptr<Control> makeStaticControl(HWND window, const CREATESTRUCTW& cre
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
-    MessageBoxState& state = boxes();
-    int answer = 0;
-    const std::u16string_view shownCaption = caption ? caption : u"";
-    // The first queued answer meant for this box: one that names no caption,
-    // or names this box's; answers meant for other boxes stay queued.
-    const auto meant = std::find_if(state.answers.begin(), state.answers.end(), [&](const QueuedAnswer& queued) {
-        return queued.caption.empty() || queued.caption == shownCaption;
-    });
-    const bool queued = meant != state.answers.end();
-    if (queued) {
-        answer = meant->answer;
-        state.answers.erase(meant);
-    } else if (state.answerUnqueued) {
-        answer = firstButtonAnswer(type);
-    } else {
-        answer = runQtMessageBox(owner, text, caption, type);
-    }
-    state.shown.push_back({caption ? caption : u"", text ? text : u"", type, answer, queued});
-    return answer;
+    const auto askUser = [&] { return runQtMessageBox(owner, text, caption, type); };
+    const auto& intercept = platform::registry().observers.messageBox;
+    if (!intercept)
+        return askUser();
+    return intercept({caption ? caption : u"", text ? text : u"", type}, askUser);
 }
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
@@ -242,13 +195,13 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     const bool ownerWasEnabled = owner && !(owner->style & WS_DISABLED);
     if (owner)
         EnableWindow(owner, FALSE);
-    openDialogs().push_back(dialog);
+    platform::registry().openDialogs.push_back(dialog);
     dialogProc(dialog, WM_INITDIALOG, 0, initParam);
     ShowWindow(dialog, SW_SHOW);
 
     platform::runModalLoop([dialog] { return dialog->dialogEnded; });
     const INT_PTR result = dialog->dialogResult;
-    std::erase(openDialogs(), dialog);
+    std::erase(platform::registry().openDialogs, dialog);
     if (owner && ownerWasEnabled)
         EnableWindow(owner, TRUE);
     if (dialog->emptyMenuBar) {
@@ -268,50 +221,3 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     platform::wakeWaitingLoop();  // it may be ended from a Qt event, inside the loop's wait
     return TRUE;
 }
-
-namespace platform::testing {
-
-void queueAnswer(int answer, std::u16string caption)
-{
-    boxes().answers.push_back({answer, std::move(caption)});
-}
-
-void setAnswerUnqueuedBoxes(bool on)
-{
-    boxes().answerUnqueued = on;
-}
-
-const std::vector<ShownMessageBox>& shownMessageBoxes()
-{
-    return boxes().shown;
-}
-
-void clearShownMessageBoxes()
-{
-    boxes().shown.clear();
-}
-
-HWND openDialog()
-{
-    return openDialogs().empty() ? nullptr : openDialogs().back();
-}
-
-bool pressDialogOk()
-{
-    HWND dialog = openDialog();
-    if (dialog == nullptr || !dialog->captionOkButton)
-        return false;
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    return true;
-}
-
-bool closeDialog()
-{
-    HWND dialog = openDialog();
-    if (dialog == nullptr)
-        return false;
-    PostMessageW(dialog, WM_CLOSE, 0, 0);
-    return true;
-}
-
-}  // namespace platform::testing

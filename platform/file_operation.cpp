@@ -116,7 +116,7 @@ bool removeEntry(const Folder& folder, const char* name)
 // it (links included); from there on nothing is followed.
 int deletePath(LPCWSTR path)
 {
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     const std::size_t slash = native.rfind('/');
     const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
     const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));

@@ -295,7 +295,7 @@ BOOL moveByLink(const std::string& from, const std::string& to, int renameError)
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
 {
-    const std::string path = NativePath(pattern);
+    const std::string path = nativePath(pattern);
     const std::u16string name = Utf8ToUtf16(lastNameOf(path));
     std::unique_ptr<HANDLE__> search =
         hasWildcards(name) ? findMatchingNames(folderOf(path), name) : findOneName(path);
@@ -330,7 +330,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     const int descriptor = open(native.c_str(), openFlagsFor(access, disposition), 0666);
     if (descriptor < 0) {
         const bool taken = errno == EEXIST && disposition == CREATE_NEW;
@@ -354,7 +354,7 @@ BOOL CloseHandle(HANDLE handle)
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*)
 {
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     if (mkdir(native.c_str(), 0777) != 0)
         return failWith(errno, native);
     return TRUE;
@@ -362,8 +362,8 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*)
 
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to)
 {
-    const std::string source = NativePath(from);
-    const std::string target = NativePath(to);
+    const std::string source = nativePath(from);
+    const std::string target = nativePath(to);
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return TRUE;
     const int error = errno;
@@ -376,7 +376,7 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to)
 
 BOOL DeleteFileW(LPCWSTR path)
 {
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     if (unlink(native.c_str()) != 0)
         return failWith(errno, native);
     return TRUE;
@@ -384,7 +384,7 @@ BOOL DeleteFileW(LPCWSTR path)
 
 BOOL RemoveDirectoryW(LPCWSTR path)
 {
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     if (rmdir(native.c_str()) != 0)
         return failWith(errno, native);
     return TRUE;
@@ -392,7 +392,7 @@ BOOL RemoveDirectoryW(LPCWSTR path)
 
 DWORD GetFileAttributesW(LPCWSTR path)
 {
-    const std::string native = NativePath(path);
+    const std::string native = nativePath(path);
     struct stat status {};
     if (lstat(native.c_str(), &status) != 0) {
         SetLastError(errorFor(errno, native));

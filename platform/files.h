@@ -72,7 +72,7 @@ DWORD GetLastError();
 void SetLastError(DWORD error);
 
 // The longest file name the file system takes, in bytes of its UTF-8 form.
-constexpr std::size_t MAX_NAME_BYTES = 255;
+constexpr std::size_t kMaxNameBytes = 255;
 
 // The native (UTF-8, "/"-separated) form of a path by the rules above.
-std::string NativePath(std::u16string_view path);
+std::string nativePath(std::u16string_view path);

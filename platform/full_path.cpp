@@ -48,7 +48,7 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD bufferLength, LPWSTR buffer, LPWSTR* 
 {
     if (path == nullptr || path[0] == 0)
         return 0;
-    std::string native = NativePath(path);
+    std::string native = nativePath(path);
     if (native[0] != '/') {
         const std::string folder = currentFolder();
         if (folder.empty())

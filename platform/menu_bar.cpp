@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "platform/registry.h"
 #include "platform/shell.h"
-#include "platform/testing.h"
 #include "platform/window_frame.h"
 #include "platform/window_object.h"
 
@@ -16,13 +16,7 @@ namespace {
 
 constexpr const char16_t* kMenuBarClass = u"menu_worker";  // the shell's own class for soft-key bars
 
-struct MenuNode {
-    std::u16string text;
-    WORD id = 0;
-    bool separator = false;
-    std::vector<MenuNode> children;
-    bool popup() const { return !children.empty(); }
-};
+using platform::MenuNode;
 
 // Reads one level of a menu template; `item` moves past what was read.
 std::vector<MenuNode> readMenuLevel(const MenuItemTemplate*& item)
@@ -109,37 +103,9 @@ struct SoftKeyBar : Control {
     std::unique_ptr<QMenu> popup_;
 };
 
-struct BarRegistry {
-    std::vector<HWND> bars;
-    int created = 0;
-};
-
-BarRegistry& bars()
-{
-    static BarRegistry registry;
-    return registry;
-}
-
 SoftKeyBar* barOf(HWND window)
 {
     return IsWindow(window) ? dynamic_cast<SoftKeyBar*>(window->control.get()) : nullptr;
-}
-
-const MenuNode* findNode(const std::vector<MenuNode>& level, const std::u16string& text)
-{
-    for (const MenuNode& node : level) {
-        if (!node.separator && node.text == text)
-            return &node;
-    }
-    return nullptr;
-}
-
-std::vector<std::u16string> textsOf(const std::vector<MenuNode>& level)
-{
-    std::vector<std::u16string> texts;
-    for (const MenuNode& node : level)
-        texts.push_back(node.separator ? u"-" : node.text);
-    return texts;
 }
 
 RECT barRect()
@@ -165,12 +131,13 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info)
                                   nullptr, nullptr, info->hInstRes, info);
     if (window == nullptr)
         return FALSE;
-    for (HWND older : bars().bars) {
+    platform::Registry& registry = platform::registry();
+    for (HWND older : registry.menuBars) {
         if (IsWindow(older))
             ShowWindow(older, SW_HIDE);
     }
-    bars().bars.push_back(window);
-    ++bars().created;
+    registry.menuBars.push_back(window);
+    ++registry.menuBarsCreated;
     info->hwndMB = window;
     return TRUE;
 }
@@ -192,65 +159,39 @@ std::unique_ptr<Control> makeSoftKeyBar(HWND window, const CREATESTRUCTW& create
 // The newest bar that is left is the one in effect again.
 void showNewestMenuBar()
 {
-    if (HWND newest = testing::currentMenuBar())
+    if (HWND newest = currentMenuBar())
         ShowWindow(newest, SW_SHOW);
 }
 
 void moveMenuBarsToBottom()
 {
     const RECT r = barRect();
-    for (HWND bar : bars().bars) {
+    for (HWND bar : registry().menuBars) {
         if (IsWindow(bar))
             MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
 }
 
-}  // namespace platform
-
-namespace platform::testing {
-
 HWND currentMenuBar()
 {
-    for (auto it = bars().bars.rbegin(); it != bars().bars.rend(); ++it) {
+    const std::vector<HWND>& bars = registry().menuBars;
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         if (IsWindow(*it))
             return *it;
     }
     return nullptr;
 }
 
-int menuBarsCreated()
-{
-    return bars().created;
-}
-
-std::vector<std::u16string> softKeyTexts(HWND window)
+const std::vector<MenuNode>* softKeysOf(HWND window)
 {
     SoftKeyBar* bar = barOf(window);
-    return bar ? textsOf(bar->menu_) : std::vector<std::u16string>{};
+    return bar ? &bar->menu_ : nullptr;
 }
 
-std::vector<std::u16string> softKeyItems(HWND window, const std::u16string& key, const std::u16string& popup)
+void chooseSoftKeyCommand(HWND window, WORD id)
 {
-    SoftKeyBar* bar = barOf(window);
-    const MenuNode* node = bar ? findNode(bar->menu_, key) : nullptr;
-    if (node && !popup.empty())
-        node = findNode(node->children, popup);
-    return node ? textsOf(node->children) : std::vector<std::u16string>{};
+    if (SoftKeyBar* bar = barOf(window))
+        bar->choose(id);
 }
 
-bool chooseSoftKey(HWND window, const std::u16string& key, const std::u16string& item, const std::u16string& subitem)
-{
-    SoftKeyBar* bar = barOf(window);
-    const MenuNode* node = bar ? findNode(bar->menu_, key) : nullptr;
-    for (const std::u16string* text : {&item, &subitem}) {
-        if (node == nullptr || text->empty())
-            break;
-        node = findNode(node->children, *text);
-    }
-    if (node == nullptr || node->popup())
-        return false;
-    bar->choose(node->id);
-    return true;
-}
-
-}  // namespace platform::testing
+}  // namespace platform

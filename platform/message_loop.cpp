@@ -1,6 +1,5 @@
 // The message queue and loop: sent and posted messages, the quit message,
-// key messages made from Qt's key events, timers, and the testing hooks that
-// run the loop.
+// key messages made from Qt's key events, and timers.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -13,7 +12,6 @@
 #include <memory>
 
 #include "platform/single_instance.h"
-#include "platform/testing.h"
 #include "platform/window_object.h"
 
 namespace {
@@ -40,7 +38,7 @@ struct Loop {
     int quitCode = 0;
     std::shared_ptr<KeyEventCopy> currentKey;  // the key message being handled
     bool resendingKey = false;
-    bool manualTimers = false;
+    bool timersHeld = false;  // they tick only through tickTimers
     std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
 };
 
@@ -301,7 +299,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC)
         QObject::connect(timer.qtTimer.get(), &QTimer::timeout, [window, id] { postTimerMessage(window, id); });
     }
     timer.qtTimer->setInterval(static_cast<int>(std::max<UINT>(elapse, 1)));
-    if (!loop().manualTimers)
+    if (!loop().timersHeld)
         timer.qtTimer->start();
     return id;
 }
@@ -311,39 +309,28 @@ BOOL KillTimer(HWND window, UINT_PTR id)
     return loop().timers.erase({window, id}) != 0 ? TRUE : FALSE;
 }
 
-namespace platform::testing {
-
-void post(std::function<void()> callback)
-{
-    platform::postCallback(std::move(callback));
-}
+namespace platform {
 
 bool queueIsEmpty()
 {
     return loop().queue.empty();
 }
 
-void runUntilIdle()
+void dispatchQueuedMessages()
 {
-    for (int round = 0; round < 1000; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (loop().queue.empty())
-            return;
-        MSG message;
-        while (takeMessage(&message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+    MSG message;
+    while (takeMessage(&message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
-void setManualTimers(bool on)
+void holdTimers(bool held)
 {
-    loop().manualTimers = on;
+    loop().timersHeld = held;
 }
 
-void fireTimers()
+void tickTimers()
 {
     for (auto& [key, timer] : loop().timers)
         postTimerMessage(key.first, key.second);
@@ -357,4 +344,4 @@ std::vector<std::pair<HWND, UINT_PTR>> runningTimers()
     return running;
 }
 
-}  // namespace platform::testing
+}  // namespace platform

@@ -15,7 +15,7 @@
 
 #include "platform/gdi_objects.h"
 #include "platform/painter_dc.h"
-#include "platform/testing.h"
+#include "platform/registry.h"
 #include "platform/window_frame.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -32,12 +32,6 @@ PaintInProgress& activePaint()
 {
     static PaintInProgress paint;
     return paint;
-}
-
-std::vector<LOGFONTW>& fontLog()
-{
-    static std::vector<LOGFONTW> log;
-    return log;
 }
 
 constexpr int kDefaultPixelSize = 16;
@@ -372,7 +366,8 @@ HFONT CreateFontIndirectW(const LOGFONTW* logFont)
 {
     if (logFont == nullptr)
         return nullptr;
-    fontLog().push_back(*logFont);
+    if (const auto& observe = platform::registry().observers.fontCreated)
+        observe(*logFont);
     auto* font = new PlatformFont;
     font->logFont = *logFont;
     font->font = qtFontOf(*logFont);
@@ -439,12 +434,3 @@ BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info)
         info->nTrackPos = scroll.nTrackPos;
     return TRUE;
 }
-
-namespace platform::testing {
-
-const std::vector<LOGFONTW>& createdFonts()
-{
-    return fontLog();
-}
-
-}  // namespace platform::testing

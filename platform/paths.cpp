@@ -1,27 +1,7 @@
-#include <vector>
-
 #include "platform/files.h"
-#include "platform/opened_paths.h"
-#include "platform/testing.h"
 #include "platform/wstring.h"
 
-namespace {
-
-std::vector<std::u16string>& openedPathLog()
-{
-    static std::vector<std::u16string> log;
-    return log;
-}
-
-bool& recordingOpenedPaths()
-{
-    static bool on = false;
-    return on;
-}
-
-}  // namespace
-
-std::string NativePath(std::u16string_view path)
+std::string nativePath(std::u16string_view path)
 {
     std::u16string joined;
     joined.reserve(path.size());
@@ -35,23 +15,3 @@ std::string NativePath(std::u16string_view path)
         joined.pop_back();
     return Utf16ToUtf8(joined);
 }
-
-namespace platform::testing {
-
-const std::vector<std::u16string>& openedPaths()
-{
-    return openedPathLog();
-}
-
-void recordOpenedPath(std::u16string_view path)
-{
-    if (recordingOpenedPaths())
-        openedPathLog().emplace_back(path);
-}
-
-void setRecordOpenedPaths(bool on)
-{
-    recordingOpenedPaths() = on;
-}
-
-}  // namespace platform::testing

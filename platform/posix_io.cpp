@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/opened_paths.h"
+#include "platform/registry.h"
 
 namespace posix_io {
 
@@ -61,17 +62,21 @@ ReadResult readAtMost(int descriptor, std::size_t maxBytes, std::string* bytes)
     }
 }
 
-ReadResult readOpenFile(int descriptor, std::size_t maxBytes, std::string* bytes)
+// Opens the file if it is a regular one, its size in `size`.
+ReadResult openRegularFile(const std::string& path, FileDescriptor* file, std::size_t* size)
 {
+    // Without O_NONBLOCK opening a pipe would wait for a writer for ever;
+    // the pipe is then refused as no regular file.
+    *file = FileDescriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file->isOpen())
+        return ReadResult::CannotOpen;
     struct stat status {};
-    if (fstat(descriptor, &status) != 0)
+    if (fstat(file->get(), &status) != 0)
         return ReadResult::ReadFailed;
     if (!S_ISREG(status.st_mode))
         return ReadResult::NotRegularFile;
-    if (static_cast<unsigned long long>(status.st_size) > maxBytes)
-        return ReadResult::TooLarge;
-    bytes->reserve(static_cast<std::size_t>(status.st_size));
-    return readAtMost(descriptor, maxBytes, bytes);
+    *size = static_cast<std::size_t>(status.st_size);
+    return ReadResult::Read;
 }
 
 }  // namespace
@@ -79,12 +84,15 @@ ReadResult readOpenFile(int descriptor, std::size_t maxBytes, std::string* bytes
 ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes)
 {
     bytes->clear();
-    // Without O_NONBLOCK opening a pipe would wait for a writer for ever;
-    // the pipe is then refused as no regular file.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen())
-        return ReadResult::CannotOpen;
-    const ReadResult result = readOpenFile(file.get(), maxBytes, bytes);
+    FileDescriptor file;
+    std::size_t size = 0;
+    ReadResult result = openRegularFile(path, &file, &size);
+    if (result == ReadResult::Read && size > maxBytes)
+        result = ReadResult::TooLarge;
+    if (result == ReadResult::Read) {
+        bytes->reserve(size);
+        result = readAtMost(file.get(), maxBytes, bytes);
+    }
     if (result != ReadResult::Read)
         bytes->clear();
     return result;
@@ -92,8 +100,27 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 
 ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes)
 {
-    platform::testing::recordOpenedPath(path);
-    return readRegularFile(NativePath(path), maxBytes, bytes);
+    platform::notePathOpened(path);
+    return readRegularFile(nativePath(path), maxBytes, bytes);
+}
+
+ReadResult readStartOfRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes, bool* cut)
+{
+    bytes->clear();
+    *cut = false;
+    FileDescriptor file;
+    std::size_t size = 0;
+    ReadResult result = openRegularFile(path, &file, &size);
+    if (result == ReadResult::Read) {
+        bytes->reserve(std::min(size, maxBytes) + 1);
+        result = readAtMost(file.get(), maxBytes, bytes);
+    }
+    if (result == ReadResult::TooLarge) {
+        *cut = true;
+        bytes->resize(maxBytes);
+        result = ReadResult::Read;
+    }
+    return result;
 }
 
 bool writeAll(int descriptor, std::string_view bytes)

@@ -45,9 +45,14 @@ enum class ReadResult {
 // for) and symbolic links are followed; what a link names is checked, not
 // the link. On anything but Read, bytes is left empty.
 ReadResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes);
-// The same for a program path ("\" or "/" separated, UTF-16), noted in the
-// log of opened paths.
+// The same for a program path ("\" or "/" separated, UTF-16), told to the
+// platform's observer of opened paths.
 ReadResult readRegularFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes);
+
+// Reads the start of a regular file, at most maxBytes bytes of it, opened
+// as readRegularFile opens it; `cut` tells whether the file goes on beyond
+// them. A longer file is no failure here.
+ReadResult readStartOfRegularFile(const std::string& path, std::size_t maxBytes, std::string* bytes, bool* cut);
 
 // Writes every byte, going on after interruptions; false on a failed write.
 bool writeAll(int descriptor, std::string_view bytes);

@@ -17,6 +17,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
+#include "platform/wstring.h"
 
 namespace {
 

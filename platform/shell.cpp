@@ -3,8 +3,8 @@
 
 #include <QWidget>
 
+#include "platform/registry.h"
 #include "platform/shell.h"
-#include "platform/testing.h"
 #include "platform/window_frame.h"
 #include "platform/window_object.h"
 
@@ -14,7 +14,7 @@ namespace {
 RECT workArea()
 {
     const QSize screen = platform::screenWidget()->size();
-    const int bar = platform::testing::currentMenuBar() ? platform::menuBarHeight() : 0;
+    const int bar = platform::currentMenuBar() ? platform::menuBarHeight() : 0;
     return {0, 0, screen.width(), screen.height() - bar};
 }
 
@@ -80,7 +80,7 @@ namespace platform {
 void screenResized()
 {
     moveMenuBarsToBottom();
-    for (HWND window : testing::topLevelWindows()) {
+    for (HWND window : topLevelWindows()) {
         if (isProgramWindow(window))
             SendMessageW(window, WM_SETTINGCHANGE, 0, 0);
     }

@@ -242,7 +242,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title)
 {
     const std::u16string wantedClass = className ? className : u"";
     const std::u16string wantedTitle = title ? title : u"";
-    for (HWND window : platform::testing::topLevelWindows()) {
+    for (HWND window : platform::topLevelWindows()) {
         if (window->windowClass && window->windowClass->name == wantedClass && window->text == wantedTitle)
             return window;
     }

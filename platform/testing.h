@@ -1,7 +1,9 @@
 #pragma once
-// The platform's testing interface, used by tests and the driver: answers
-// for message boxes, the record of boxes shown and files opened, running the
-// loop until it is idle, and the state of windows that tests inspect.
+// The platform's testing library, linked by tests, the driver, the fuzzers
+// and the benchmarks, never by the program: answers for message boxes, the
+// records of boxes shown, fonts made and files opened, running the loop
+// until it is idle, the user's input, and a read-only view of the windows
+// and bars that tests inspect. Its sources are in platform/testing/.
 
 #include <functional>
 #include <string>

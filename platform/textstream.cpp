@@ -26,7 +26,8 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/opened_paths.h"
+#include "platform/posix_io.h"
+#include "platform/registry.h"
 #include "platform/textstream.h"
 #include "platform/wstring.h"
 
@@ -76,29 +77,7 @@ struct FileStart {
 
 bool readStart(const std::string& path, FileStart* start)
 {
-    // Without O_NONBLOCK a pipe named like a note would wait for a writer
-    // for ever; it is refused below as no regular file.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status {};
-    bool complete = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    std::string& bytes = start->bytes;
-    bytes.resize(readLimit + 1);
-    std::size_t length = 0;
-    while (complete && length < bytes.size()) {
-        const ssize_t count = read(descriptor, bytes.data() + length, bytes.size() - length);
-        if (count == 0)
-            break;
-        if (count < 0 && errno != EINTR)
-            complete = false;
-        else if (count > 0)
-            length += static_cast<std::size_t>(count);
-    }
-    close(descriptor);
-    start->cut = length > readLimit;
-    bytes.resize(std::min(length, readLimit));
-    return complete;
+    return posix_io::readStartOfRegularFile(path, readLimit, &start->bytes, &start->cut) == posix_io::ReadResult::Read;
 }
 
 std::u16string unitsOf(std::string_view bytes, bool bigEndian)
@@ -175,30 +154,15 @@ std::optional<std::u16string> decodeCp949(std::string_view bytes, bool cut)
     return unitsOf(*units, false);
 }
 
-bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit < 0xDC00;
-}
-
-bool isStandIn(char16_t unit)
-{
-    return unit >= 0xDC80 && unit < 0xDD00;
-}
-
 // Decoded UTF-8 holds a low surrogate without a high one before it only
 // where a byte did not decode.
 bool hasStandIns(std::u16string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isStandIn(text[i]) && (i == 0 || !isHighSurrogate(text[i - 1])))
+        if (isByteStandIn(text[i]) && (i == 0 || !isHighSurrogate(text[i - 1])))
             return true;
     }
     return false;
-}
-
-bool isLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit < 0xE000;
 }
 
 std::u16string withNulStandIns(std::u16string text)
@@ -324,23 +288,6 @@ std::u16string_view firstLineEndOf(std::u16string_view text)
     return text.substr(at + 1).starts_with(u'\n') ? u"\r\n" : u"\r";
 }
 
-// LF, CR LF and a CR alone all become CR LF.
-std::u16string withCrLfBreaks(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n') {
-            out += text[i];
-            continue;
-        }
-        out += u"\r\n";
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return out;
-}
-
 // Each CR LF becomes the line end; a CR or LF on its own stays as it is.
 std::u16string withLineEnds(std::u16string_view text, std::u16string_view lineEnd)
 {
@@ -429,14 +376,6 @@ std::string fileBytesFor(std::u16string_view text, TextForm form)
     return std::string(utf16LeMark) + bytesOf(withNuls(text), false);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The path up to and including its last separator; empty when it has none.
 std::string folderPrefixOf(const std::string& path)
 {
@@ -479,7 +418,7 @@ bool canReplace(const std::string& target)
     } else if (errno != ENOENT) {
         return false;
     }
-    return isWritableFolder(folderOf(target));
+    return isWritableFolder(posix_io::folderOf(target));
 }
 
 // While the new file is written, a write beyond the file size limit fails
@@ -517,31 +456,18 @@ std::string randomHex()
     return hex;
 }
 
-// A new file with a name of its own in the target's folder; -1 when none
+// A new file with a name of its own in the target's folder; none when none
 // can be made there.
-int createFileBeside(const std::string& target, std::string* path)
+posix_io::FileDescriptor createFileBeside(const std::string& target, std::string* path)
 {
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         *path = folderPrefixOf(target) + ".pagelark-" + randomHex() + ".tmp";
-        const int descriptor = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
+        posix_io::FileDescriptor file(open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.isOpen() || errno != EEXIST)
+            return file;
     }
-    return -1;
-}
-
-bool writeAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = write(descriptor, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
+    return {};
 }
 
 // The replacing file gets the owner, group and mode of the one it replaces.
@@ -560,14 +486,14 @@ bool takeOwnerAndMode(int descriptor, const struct stat& old)
 bool writeFileBeside(const std::string& target, std::string_view bytes, const struct stat* old,
                      std::string* temporary)
 {
-    const int descriptor = createFileBeside(target, temporary);
-    if (descriptor < 0)
+    posix_io::FileDescriptor file = createFileBeside(target, temporary);
+    if (!file.isOpen())
         return false;
     const IgnoredSignal fileSizeLimit(SIGXFSZ);
-    bool written = writeAll(descriptor, bytes);
-    written = written && (old == nullptr || takeOwnerAndMode(descriptor, *old));
-    written = written && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
+    bool written = posix_io::writeAll(file.get(), bytes);
+    written = written && (old == nullptr || takeOwnerAndMode(file.get(), *old));
+    written = written && fsync(file.get()) == 0;
+    const bool closed = file.close();
     if (written && closed)
         return true;
     unlink(temporary->c_str());
@@ -625,9 +551,9 @@ bool save(const TextStream& stream)
 
 std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 {
-    platform::testing::recordOpenedPath(path);
+    platform::notePathOpened(path);
     FileStart start;
-    if (!readStart(NativePath(path), &start))
+    if (!readStart(nativePath(path), &start))
         return nullptr;
     DecodedText decoded = decode(start.bytes, start.cut);
     auto stream = std::make_unique<TextStream>();
@@ -641,7 +567,7 @@ std::unique_ptr<TextStream> openForReading(LPCWSTR path)
 // new one replaces it.
 std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
 {
-    std::optional<std::string> target = finalTargetOf(NativePath(path));
+    std::optional<std::string> target = finalTargetOf(nativePath(path));
     if (!target || !canReplace(*target))
         return nullptr;
     auto stream = std::make_unique<TextStream>();
@@ -653,13 +579,13 @@ std::unique_ptr<TextStream> openForWriting(LPCWSTR path)
 // Fails with EEXIST when anything has the name, a link included.
 std::unique_ptr<TextStream> openForCreating(LPCWSTR path)
 {
-    std::string target = NativePath(path);
+    std::string target = nativePath(path);
     struct stat status {};
     if (lstat(target.c_str(), &status) == 0) {
         errno = EEXIST;
         return nullptr;
     }
-    if (errno != ENOENT || !isWritableFolder(folderOf(target)))
+    if (errno != ENOENT || !isWritableFolder(posix_io::folderOf(target)))
         return nullptr;
     auto stream = std::make_unique<TextStream>();
     stream->writing = true;
@@ -717,7 +643,7 @@ void setTextForm(TextStream* creating, TextFileForm form)
 int fputws(LPCWSTR text, TextStream* stream)
 {
     if (stream == nullptr || !stream->writing || text == nullptr)
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     stream->text += text;
     return 0;
 }
@@ -726,8 +652,8 @@ int fclose(TextStream* stream)
 {
     const std::unique_ptr<TextStream> closing(stream);
     if (!closing)
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     if (closing->writing && !save(*closing))
-        return WEOF_RESULT;
+        return kTextStreamFailed;
     return 0;
 }

@@ -43,4 +43,5 @@ void setTextForm(TextStream* creating, TextFileForm form);
 // target replaced; EOF (-1) otherwise.
 int fclose(TextStream* stream);
 
-constexpr int WEOF_RESULT = -1;
+// What fputws and fclose return when they fail.
+constexpr int kTextStreamFailed = -1;

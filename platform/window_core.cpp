@@ -13,6 +13,7 @@
 #include "platform/single_instance.h"
 #include "platform/window_frame.h"
 #include "platform/window_object.h"
+#include "platform/wstring.h"
 
 namespace {
 
@@ -29,29 +30,19 @@ WindowCore& core()
     return instance;
 }
 
-std::u16string folded(std::u16string_view name)
-{
-    std::u16string out(name);
-    for (char16_t& c : out) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return out;
-}
-
 WindowClass* findClass(LPCWSTR name)
 {
     auto& classes = core().classes;
-    const auto found = classes.find(folded(name));
+    const auto found = classes.find(asciiLowered(name));
     if (found != classes.end())
         return found->second.get();
-    if (platform::controlFactoryFor(folded(name)) == nullptr)
+    if (platform::controlFactoryFor(asciiLowered(name)) == nullptr)
         return nullptr;
     auto builtIn = std::make_unique<WindowClass>();
     builtIn->name = name;
     builtIn->builtIn = true;
     builtIn->procedure = DefWindowProcW;
-    return classes.emplace(folded(name), std::move(builtIn)).first->second.get();
+    return classes.emplace(asciiLowered(name), std::move(builtIn)).first->second.get();
 }
 
 LRESULT controlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -91,7 +82,7 @@ void buildFrame(HWND window, const CREATESTRUCTW& create)
 {
     window->frame = new WindowFrame(window, platform::parentWidgetFor(window->parent));
     if (window->windowClass->builtIn) {
-        if (ControlFactory factory = platform::controlFactoryFor(folded(window->windowClass->name))) {
+        if (ControlFactory factory = platform::controlFactoryFor(asciiLowered(window->windowClass->name))) {
             window->control = factory(window, create);
             window->procedure = controlWindowProc;
         }
@@ -196,7 +187,7 @@ void noteQtFocus(QWidget* now)
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {
-    const std::u16string name = folded(windowClass->lpszClassName);
+    const std::u16string name = asciiLowered(windowClass->lpszClassName);
     auto& classes = core().classes;
     if (classes.count(name) != 0)
         return 0;
@@ -561,12 +552,7 @@ HWND GetCapture()
     return live(core().capture) ? core().capture : nullptr;
 }
 
-namespace platform::testing {
-
-HWND findChildById(HWND parent, int id)
-{
-    return GetDlgItem(parent, id);
-}
+namespace platform {
 
 std::vector<HWND> topLevelWindows()
 {
@@ -578,14 +564,4 @@ std::vector<HWND> topLevelWindows()
     return found;
 }
 
-RECT placement(HWND window)
-{
-    return live(window) ? window->rect : RECT{};
-}
-
-std::u16string className(HWND window)
-{
-    return window && window->windowClass ? window->windowClass->name : std::u16string();
-}
-
-}  // namespace platform::testing
+}  // namespace platform

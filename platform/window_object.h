@@ -92,6 +92,8 @@ void placeWidget(HWND window);
 // and keys can name it. Destroyed with DestroyWindow.
 HWND createWidgetWindow(HWND parent, const char16_t* className, QWidget* widget);
 void noteQtFocus(QWidget* now);
+// The live top-level windows, in the order they were made.
+std::vector<HWND> topLevelWindows();
 
 // Built-in controls.
 ControlFactory controlFactoryFor(const std::u16string& className);
@@ -118,6 +120,14 @@ bool runModalLoop(const std::function<bool()>& done);
 void wakeWaitingLoop();
 // The foreground-idle hooks, when everything queued has been handled.
 void runForegroundIdleHooks();
+// What a test harness runs the loop with: taking and dispatching every
+// queued message (the callbacks queued among them run in order), and
+// timers held so that they tick only when told.
+bool queueIsEmpty();
+void dispatchQueuedMessages();
+void holdTimers(bool held);
+void tickTimers();
+std::vector<std::pair<HWND, UINT_PTR>> runningTimers();
 
 // The screen.
 QWidget* screenWidget();

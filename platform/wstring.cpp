@@ -184,12 +184,12 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]))
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xDC80 && c < 0xDD00) {
-            out += static_cast<char>(c - 0xDC00);  // a stand-in for an undecodable byte
+        else if (isByteStandIn(text[i])) {
+            out += static_cast<char>(c - 0xDC00);
             continue;
-        } else if (c >= 0xD800 && c < 0xE000)
+        } else if (isSurrogate(c))
             c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -236,7 +236,7 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t available, char32
             return 0;
         value = (value << 6) | (p[i] & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000))
+    if (value < minimum || value > 0x10FFFF || isSurrogate(value))
         return 0;
     *decoded = value;
     return length;
@@ -265,6 +265,30 @@ std::u16string Utf8ToUtf16(std::string_view text)
         } else {
             out += static_cast<char16_t>(c);
         }
+    }
+    return out;
+}
+
+std::u16string asciiLowered(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+        c = asciiLower(c);
+    return out;
+}
+
+std::u16string withCrLfBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            out += text[i];
+            continue;
+        }
+        out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
     }
     return out;
 }

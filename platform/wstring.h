@@ -30,3 +30,36 @@ int wsprintfW(LPWSTR target, LPCWSTR format, ...);
 // byte (a lone low surrogate), and such a stand-in becomes the byte again.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
+
+// The program's own helpers for UTF-16 text, one home each.
+constexpr bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+constexpr bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit < 0xE000;
+}
+
+constexpr bool isSurrogate(char32_t value)
+{
+    return value >= 0xD800 && value < 0xE000;
+}
+
+// The stand-in for a byte from 0x80 up that did not decode as UTF-8.
+constexpr bool isByteStandIn(char16_t unit)
+{
+    return unit >= 0xDC80 && unit < 0xDD00;
+}
+
+// ASCII case folding: A to Z become a to z, every other unit stays.
+constexpr char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+std::u16string asciiLowered(std::u16string_view text);
+
+// LF, CR LF and a CR alone all become CR LF.
+std::u16string withCrLfBreaks(std::u16string_view text);

@@ -64,7 +64,7 @@ dictionary* parseIni(std::string_view text)
 
 dictionary* loadDictionary(LPCWSTR path)
 {
-    const std::string name = path ? NativePath(path) : std::string();
+    const std::string name = path ? nativePath(path) : std::string();
     std::string bytes;
     const posix_io::ReadResult read = path ? posix_io::readRegularFile(std::u16string_view(path), maxSettingsBytes, &bytes)
                                            : posix_io::ReadResult::CannotOpen;

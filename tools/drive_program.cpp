@@ -12,8 +12,8 @@
 #include "app/modes.h"
 #include "platform/platform.h"
 #include "platform/painter_dc.h"
-#include "platform/recording_dc.h"
 #include "platform/testing.h"
+#include "platform/testing/recording_dc.h"
 
 namespace {
 
@@ -53,14 +53,7 @@ std::string rectText(const RECT& r)
 
 bool sameKey(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+    return asciiLowered(a) == asciiLowered(b);
 }
 
 std::string fieldText(const SettingsFieldValue& value)
@@ -347,7 +340,7 @@ std::string fileLine(const fs::directory_entry& entry, const std::string& relati
 // be read is listed as unreadable and the walk goes on past it.
 std::string printFiles()
 {
-    const fs::path root(NativePath(settingsRecord.defaultFile));
+    const fs::path root(nativePath(settingsRecord.defaultFile));
     std::vector<std::pair<std::string, std::string>> lines;
     std::vector<std::pair<fs::path, std::string>> folders = {{root, std::string()}};
     while (!folders.empty()) {

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "platform/recording_dc.h"
+#include "platform/testing/recording_dc.h"
 #include "platform/window_object.h"
 #include "tests/editor/editor_support.h"
 

@@ -187,7 +187,7 @@ struct CreateCase {
 TEST_F(FilesTest, CreateFileFollowsItsDisposition)
 {
     fs::create_directory(native("f"));
-    const std::string tooLong(MAX_NAME_BYTES + 1, 'n');
+    const std::string tooLong(kMaxNameBytes + 1, 'n');
     const CreateCase cases[] = {
         {"new name", "f/new.txt", std::nullopt, CREATE_NEW, 0, ""},
         {"taken name", "f/a.txt", "keep", CREATE_NEW, ERROR_FILE_EXISTS, "keep"},

@@ -81,6 +81,39 @@ TEST_F(PosixFiles, RefusesWhatIsNoRegularFileWithoutWaiting)
     }
 }
 
+TEST_F(PosixFiles, ReadsTheStartOfARegularFileAndTellsWhetherItGoesOn)
+{
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t cap;
+        std::string start;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"empty", "", 4, "", false},
+        {"under the cap", "abc", 4, "abc", false},
+        {"at the cap", "abcd", 4, "abcd", false},
+        {"one byte over", "abcde", 4, "abcd", true},
+        {"a chunk over", std::string(200000, 'x'), 100000, std::string(100000, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left from before";
+        bool cut = !c.cut;
+
+        EXPECT_EQ(posix_io::readStartOfRegularFile(write("f", c.bytes).string(), c.cap, &bytes, &cut),
+                  ReadResult::Read);
+        EXPECT_EQ(bytes, c.start);
+        EXPECT_EQ(cut, c.cut);
+    }
+    std::string bytes;
+    bool cut = true;
+    EXPECT_EQ(posix_io::readStartOfRegularFile(at("pipe").string(), 4, &bytes, &cut), ReadResult::NotRegularFile);
+    EXPECT_EQ(posix_io::readStartOfRegularFile(at("missing").string(), 4, &bytes, &cut), ReadResult::CannotOpen);
+}
+
 TEST_F(PosixFiles, ProgramPathsUseEitherSeparator)
 {
     std::u16string path = write("f", "text").u16string();

@@ -417,7 +417,7 @@ TEST_F(TextStreamTest, CreatingNeverReplacesNorWritesThroughALink)
     fputws(u"mine\r\n", racing);
     writeBytes("new.txt", "theirs\n");
     errno = 0;
-    EXPECT_EQ(fclose(racing), WEOF_RESULT);
+    EXPECT_EQ(fclose(racing), kTextStreamFailed);
     EXPECT_EQ(errno, EEXIST);
 
     TextStream* fresh = _wfopen(wide("fresh.txt").c_str(), u"wx");
@@ -458,7 +458,7 @@ TEST_F(TextStreamTest, WriteBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
     if (child == 0) {
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(writeText("note.txt", text) == WEOF_RESULT ? 0 : 1);
+        _exit(writeText("note.txt", text) == kTextStreamFailed ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -478,7 +478,7 @@ TEST_F(TextStreamTest, WriteFailsWhenTheFolderIsGoneBeforeClose)
     fputws(u"new\r\n", stream);
     fs::rename(native("folder"), native("moved"));
 
-    EXPECT_EQ(fclose(stream), WEOF_RESULT);
+    EXPECT_EQ(fclose(stream), kTextStreamFailed);
 
     EXPECT_FALSE(fs::exists(native("folder")));
     EXPECT_EQ(bytesOf("moved/note.txt"), "old\n");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/recording_dc.h"
+#include "platform/testing/recording_dc.h"
 #include "settings/settings.h"
 #include "viewer/font_style.h"
 #include "viewer/memo_viewer.h"

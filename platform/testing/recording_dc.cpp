@@ -5,7 +5,7 @@
 // anything is selected: selecting null selects that font back, so a caller
 // that restores what SelectObject returned is back where it began.
 
-#include "platform/recording_dc.h"
+#include "platform/testing/recording_dc.h"
 
 #include <algorithm>
 #include <iterator>

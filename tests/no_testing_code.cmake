@@ -1,0 +1,13 @@
+# Fails when BINARY holds any of the platform's recorders or logs: the
+# recording device context, the font log, the record of opened paths or of
+# message boxes shown. Run as: cmake -DNM=nm -DBINARY=path -P no_testing_code.cmake
+execute_process(COMMAND ${NM} -C ${BINARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "nm could not read ${BINARY}")
+endif()
+foreach(name RecordingDC fontLog createdFonts openedPathLog openedPaths shownMessageBoxes queueAnswer)
+    string(REGEX MATCH "[^\n]*${name}[^\n]*" found "${symbols}")
+    if(found)
+        message(FATAL_ERROR "${BINARY} holds testing code: ${found}")
+    endif()
+endforeach()
