@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -40,14 +42,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Each test process gets a temporary folder of its own, so programs
     // started by tests running side by side never meet as one instance.
-    std::string folder = (std::filesystem::temp_directory_path() / "pagelark-test-XXXXXX").string();
-    if (mkdtemp(folder.data()) != nullptr)
-        useFreshUserFolders(folder);
+    const TempFolder folder("pagelark-test");
+    useFreshUserFolders(folder.path().string());
     QApplication application(argc, argv);
     platform::testing::setRecordOpenedPaths(true);
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -298,6 +298,11 @@ struct StartModeCase {
     bool editorShown;
 };
 
+void PrintTo(const StartModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartMode : public testing::TestWithParam<StartModeCase> {};
 
 std::string startModeName(const testing::TestParamInfo<StartModeCase>& info)

@@ -28,6 +28,11 @@ namespace {
 
 enum class FocusedPane { Tree, List };
 
+void PrintTo(FocusedPane pane, std::ostream* out)
+{
+    *out << (pane == FocusedPane::Tree ? "Tree" : "List");
+}
+
 class DeleteCancelled : public ::testing::TestWithParam<FocusedPane> {};
 
 // What the user can see of the browser and the disk.
@@ -108,7 +113,7 @@ TEST_P(DeleteCancelled, ChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, DeleteCancelled, ::testing::Values(FocusedPane::Tree, FocusedPane::List),
-                         [](const auto& info) { return info.param == FocusedPane::Tree ? "Tree" : "List"; });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // Whatever is selected while the question is open, the delete acts on the
 // item the question named. The box is a real one here, answered by its OK
@@ -163,7 +168,7 @@ TEST_P(DeleteWhileAsked, ActsOnTheNamedItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, DeleteWhileAsked, ::testing::Values(FocusedPane::Tree, FocusedPane::List),
-                         [](const auto& info) { return info.param == FocusedPane::Tree ? "Tree" : "List"; });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(BrowserCommands, DeleteAndRenameFromThePreviewActOnTheListsNote)
 {

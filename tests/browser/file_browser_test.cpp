@@ -124,6 +124,11 @@ struct RenameCase {
     std::string file;
 };
 
+void PrintTo(const RenameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RenamedNote : public ::testing::TestWithParam<RenameCase> {};
 
 TEST_P(RenamedNote, KeepsANotesName)

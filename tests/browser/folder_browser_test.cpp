@@ -362,6 +362,11 @@ namespace {
 
 enum class Gesture { DoubleTap, Enter };
 
+void PrintTo(Gesture gesture, std::ostream* out)
+{
+    *out << (gesture == Gesture::DoubleTap ? "DoubleTap" : "Enter");
+}
+
 class TreeActivation : public ::testing::TestWithParam<Gesture> {
 protected:
     static void activate(const std::u16string& labels)
@@ -399,7 +404,7 @@ TEST_P(TreeActivation, OpensANoteInTheEditorAndIgnoresFolders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, TreeActivation, ::testing::Values(Gesture::DoubleTap, Gesture::Enter),
-                         [](const auto& info) { return info.param == Gesture::DoubleTap ? "DoubleTap" : "Enter"; });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // With no notes folder named, every path would start at the top of the file
 // system: nothing there is listed, and nothing can be created or deleted.

@@ -15,9 +15,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +36,9 @@
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "tests/browser/browser_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
-
-extern char** environ;
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace platform::testing;
@@ -50,9 +47,6 @@ using Lines = std::vector<std::string>;
 namespace {
 
 constexpr std::size_t kDeepLevels = 500;
-// "nobody": the user the driver runs as when the tests run as root.
-constexpr uid_t kUnprivilegedUser = 65534;
-constexpr gid_t kUnprivilegedGroup = 65534;
 // Longer than any start, open or tap takes, even under the sanitizers.
 constexpr std::chrono::seconds kHangLimit{60};
 
@@ -417,63 +411,7 @@ Lines linesOf(const std::string& text)
 // working folder, not by the path above it).
 std::vector<std::string> driverEnvironment()
 {
-    const std::map<std::string, std::string> overrides = {
-        {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C.UTF-8"}, {"TMPDIR", "tmp"}, {"HOME", "tmp"}};
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string entry = *variable;
-        if (overrides.count(entry.substr(0, entry.find('='))) == 0)
-            environment.push_back(entry);
-    }
-    for (const auto& [name, value] : overrides)
-        environment.push_back(name + "=" + value);
-    return environment;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Reads both pipes until the child closes them or the limit passes.
-void collect(int out, int err, DriverOutcome& outcome)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
-    std::string printed;
-    pollfd pipes[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* targets[2] = {&printed, &outcome.errors};
-    outcome.ended = true;
-    while (pipes[0].fd >= 0 || pipes[1].fd >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            outcome.ended = false;
-            break;
-        }
-        if (poll(pipes, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (pipes[i].fd < 0 || pipes[i].revents == 0)
-                continue;
-            char chunk[65536];
-            const ssize_t count = read(pipes[i].fd, chunk, sizeof chunk);
-            if (count > 0) {
-                targets[i]->append(chunk, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                close(pipes[i].fd);
-                pipes[i].fd = -1;
-            }
-        }
-    }
-    for (const pollfd& open : pipes) {
-        if (open.fd >= 0)
-            close(open.fd);
-    }
-    outcome.printed = linesOf(printed);
+    return environmentWith({"HOME=tmp", "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=offscreen", "TMPDIR=tmp"});
 }
 
 // A run of the driver in a folder of its own: Pagelark.ini naming the root
@@ -484,8 +422,6 @@ class DriverRun {
 public:
     explicit DriverRun(const std::string& layout)
     {
-        std::string pattern = (fs::temp_directory_path() / "pagelark-hostile-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
         fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
         std::ofstream(folder_ / "Pagelark.ini") << browserSettings(layout);
@@ -511,57 +447,26 @@ public:
     {
         std::ofstream(folder_ / "run.drive", std::ios::binary) << script;
         DriverOutcome outcome;
-        std::vector<std::string> arguments = {"pagelark-drive", "run.drive"};
-        std::vector<std::string> environment = driverEnvironment();
-        const std::vector<char*> argv = pointersTo(arguments);
-        const std::vector<char*> envp = pointersTo(environment);
-        const std::string workingFolder = folder_.string();
-        const bool dropRoot = dropsRoot();
         // Opened while the path to it can be followed: the unprivileged
         // user may not reach the build folder by name.
         const int program = open(PAGELARK_BINARY_DIR "/pagelark-drive", O_RDONLY | O_CLOEXEC);
-        int out[2] = {-1, -1};
-        int err[2] = {-1, -1};
-        const pid_t child =
-            program >= 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0 ? fork() : -1;
-        if (child == 0)
-            startDriver(program, out[1], err[1], workingFolder.c_str(), dropRoot, argv.data(), envp.data());
-        for (const int descriptor : {program, out[1], err[1]}) {
-            if (descriptor >= 0)
-                close(descriptor);
-        }
-        if (child < 0) {
-            for (const int descriptor : {out[0], err[0]}) {
-                if (descriptor >= 0)
-                    close(descriptor);
-            }
+        if (program < 0) {
             outcome.errors = "the driver could not be started: " + std::string(std::strerror(errno));
             return outcome;
         }
-        collect(out[0], err[0], outcome);
-        if (!outcome.ended)
-            kill(child, SIGKILL);
-        waitpid(child, &outcome.status, 0);
+        const ChildOutcome ran =
+            runInChild(programBody({"pagelark-drive", "run.drive"}, driverEnvironment(), program),
+                       ChildOptions().capturingOutput().entering(folder_).asUnprivilegedUser(dropsRoot()),
+                       kHangLimit);
+        close(program);
+        outcome.ended = ran.ended;
+        outcome.status = ran.status;
+        outcome.printed = linesOf(ran.out);
+        outcome.errors = ran.errors;
         return outcome;
     }
 
 private:
-    // In the child, before exec: only calls that are safe after a fork.
-    [[noreturn]] static void startDriver(int program, int out, int err, const char* folder, bool dropRoot,
-                                         char* const* argv, char* const* envp)
-    {
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        const bool entered = chdir(folder) == 0;
-        const bool dropped = !dropRoot || (setgroups(0, nullptr) == 0 && setgid(kUnprivilegedGroup) == 0 &&
-                                           setuid(kUnprivilegedUser) == 0);
-        if (entered && dropped)
-            fexecve(program, argv, envp);
-        constexpr char failed[] = "the driver could not be started as the unprivileged user\n";
-        [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, failed, sizeof failed - 1);
-        _exit(127);
-    }
-
     void handOver() const
     {
         std::error_code error;
@@ -576,7 +481,8 @@ private:
         ASSERT_FALSE(error) << error.message();
     }
 
-    fs::path folder_;
+    const TempFolder temporary_{"pagelark-hostile"};
+    const fs::path folder_ = temporary_.path();
 };
 
 // A script and the lines it must print, built side by side.

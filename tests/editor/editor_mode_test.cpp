@@ -221,6 +221,11 @@ struct LeaveCase {
     bool inBrowser;     // otherwise the editor stays, when the program runs on
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LeavingADirtyNote : public ::testing::TestWithParam<LeaveCase> {};
 
 TEST_P(LeavingADirtyNote, AsksOnceAndFollowsTheAnswer)
@@ -293,6 +298,11 @@ struct QuitCase {
     bool mayQuit;
     bool saved;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MayQuit : public ::testing::TestWithParam<QuitCase> {};
 

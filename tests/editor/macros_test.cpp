@@ -13,6 +13,7 @@
 
 #include "editor/macros.h"
 #include "tests/editor/editor_support.h"
+#include "tests/support/temp_folder.h"
 
 using editor_test::bytesOf;
 namespace fs = std::filesystem;
@@ -23,8 +24,6 @@ class MacrosFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "pagelark-macros-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
         setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
         fs::create_directories(folder());
     }
@@ -32,8 +31,6 @@ protected:
     void TearDown() override
     {
         unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     fs::path folder() const { return root_ / "pagelark"; }
@@ -50,7 +47,8 @@ protected:
         return texts;
     }
 
-    fs::path root_;
+    const TempFolder folder_{"pagelark-macros"};
+    const fs::path root_ = folder_.path();
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "tests/editor/editor_support.h"
-#include "tests/support/memory_limit.h"
+#include "tests/support/child_process.h"
 
 using namespace platform::testing;
 using namespace editor_test;
@@ -52,6 +52,11 @@ struct FormCase {
     std::string bytes;
     std::u16string text;
 };
+
+void PrintTo(const FormCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NoteFileForm : public ::testing::TestWithParam<FormCase> {};
 
@@ -118,6 +123,11 @@ struct FirstLineCase {
     std::u16string text;
     std::string file;
 };
+
+void PrintTo(const FirstLineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SaveByFirstLine : public ::testing::TestWithParam<FirstLineCase> {};
 
@@ -282,8 +292,27 @@ TEST_P(RefusedFirstLine, WritesNothingAndTellsTheUser)
     EXPECT_EQ(treeOf(program.folder()), before);
 }
 
+// A first line as a test name: its letters, and its dots and slashes
+// spelled out.
+std::string spelledOut(const std::u16string& line)
+{
+    std::string name;
+    for (const char16_t c : line) {
+        if (c == u'.')
+            name += "Dot";
+        else if (c == u'/')
+            name += "Slash";
+        else if (c == u'\\')
+            name += "Backslash";
+        else
+            name += static_cast<char>(c);
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(NoteFiles, RefusedFirstLine,
-                         ::testing::Values(u"..\\x", u"a/b", u"sub\\keep", u"..", u".", u"/x", u"\\"));
+                         ::testing::Values(u"..\\x", u"a/b", u"sub\\keep", u"..", u".", u"/x", u"\\"),
+                         [](const auto& info) { return spelledOut(info.param); });
 
 TEST(NoteFiles, NoFileAndNoFirstLineNamingWritesNothing)
 {
@@ -337,6 +366,11 @@ struct FailedSaveCase {
     WORD command;
     int answer;  // to the unsaved-changes question; 0 for none
 };
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FailedSave : public ::testing::TestWithParam<FailedSaveCase> {
 protected:
@@ -409,7 +443,7 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
 {
     ProgramRun program(editorSettings());
     program.writeFile("notes/a.txt", "old\n");
-    int status = -1;
+    ChildOutcome outcome;
     program.run({[&] { openNoteInEditor(kNote); },
                  [&] {
                      SetWindowTextW(editorMode.editWindow, std::u16string(8000, u'n').c_str());
@@ -417,23 +451,20 @@ TEST(NoteFiles, RunningOutOfSpaceKeepsTheOldFileAndTheEditor)
                  },
                  [&] {
                      ASSERT_TRUE(editorMode.dirty);
-                     const pid_t child = fork();
-                     ASSERT_NE(child, -1);
-                     if (child == 0) {
-                         signal(SIGXFSZ, SIG_IGN);
-                         const rlimit limit{4096, 4096};
-                         setrlimit(RLIMIT_FSIZE, &limit);
-                         command(IDM_EDITOR_SAVE_CLOSE);
-                         const ShownMessageBox* shown = lastMessageBox();
-                         const bool kept = shown != nullptr && shown->caption == u"Error" && editorMode.dirty &&
-                                           currentMode == &editorMode;
-                         _exit(kept ? 0 : 1);
-                     }
-                     ASSERT_EQ(waitpid(child, &status, 0), child);
+                     outcome = runInChild(
+                         [] {
+                             signal(SIGXFSZ, SIG_IGN);
+                             command(IDM_EDITOR_SAVE_CLOSE);
+                             const ShownMessageBox* shown = lastMessageBox();
+                             const bool kept = shown != nullptr && shown->caption == u"Error" && editorMode.dirty &&
+                                               currentMode == &editorMode;
+                             return kept ? 0 : 1;
+                         },
+                         ChildOptions().limitingFileSize(4096));
                      forgetChanges();
                  }});
-    ASSERT_TRUE(WIFEXITED(status)) << "the saving process ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported, or the editor went on";
+    ASSERT_TRUE(outcome.ended && WIFEXITED(outcome.status)) << "the saving process " << outcome.describe();
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0) << "the failed save was not reported, or the editor went on";
     const std::map<std::string, std::string> expected = {{"a.txt", "old\n"}};
     EXPECT_EQ(treeOf(program.folder() / "notes"), expected);
 }
@@ -566,20 +597,18 @@ TEST_P(HugeNote, IsReadWithinAFewMegabytes)
         start += "= line " + std::to_string(line) + " =\n";
     program.writeFile("notes/huge.txt", start);
     fs::resize_file(program.folder() / "notes/huge.txt", 200u << 20);
-    int status = -1;
+    ChildOutcome outcome;
     program.run({[&] {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            limitAddressSpaceGrowth(64u << 20);
-            GetParam().open(u"notes\\huge.txt");
-            const std::u16string shown = GetParam().shown();
-            _exit(shown.size() == 16384 && shown.starts_with(u"= line 0 =\r\n= line 1 =\r\n") ? 0 : 1);
-        }
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        outcome = runInChild(
+            [&] {
+                GetParam().open(u"notes\\huge.txt");
+                const std::u16string shown = GetParam().shown();
+                return shown.size() == 16384 && shown.starts_with(u"= line 0 =\r\n= line 1 =\r\n") ? 0 : 1;
+            },
+            ChildOptions().limitingAddressSpaceGrowth(64u << 20));
     }});
-    ASSERT_TRUE(WIFEXITED(status)) << "the reading process ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(outcome.ended && WIFEXITED(outcome.status)) << "the reading process " << outcome.describe();
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/file_operation.h"
 #include "platform/files.h"
 #include "platform/wstring.h"
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -156,28 +156,26 @@ TEST_F(FileOperation, AFolderSwappedForALinkDuringTheDeleteNeverLeadsOutside)
     }
     int start[2];
     ASSERT_EQ(pipe(start), 0);
-    const pid_t swapper = fork();
-    ASSERT_GE(swapper, 0);
-    if (swapper == 0) {
+    ChildProcess swapper([&] {
         char go = 0;
         close(start[1]);
         if (read(start[0], &go, 1) != 1)
-            _exit(2);
+            return 2;
         for (int i = kFolders - 1; i >= 0; --i) {
             const std::string folder = path(folders[static_cast<std::size_t>(i)]).string();
             const std::string moved = path("moved" + std::to_string(i)).string();
             if (rename(folder.c_str(), moved.c_str()) == 0)
                 symlink(path("outside").c_str(), folder.c_str());
         }
-        _exit(0);
-    }
+        return 0;
+    });
+    ASSERT_TRUE(swapper.started());
     close(start[0]);
     ASSERT_EQ(write(start[1], "g", 1), 1);
     close(start[1]);
     deleteNames({"notes"});
-    int status = 0;
-    ASSERT_EQ(waitpid(swapper, &status, 0), swapper);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const ChildOutcome swapped = swapper.finish();
+    ASSERT_TRUE(swapped.exitedWith(0)) << swapped.describe();
     std::vector<std::string> expected;
     for (int i = 0; i < kOutsideFiles; ++i)
         expected.push_back("file " + std::to_string(i) + ".txt");

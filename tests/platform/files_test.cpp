@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/wstring.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string folder = (fs::temp_directory_path() / "pagelark-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        root_ = folder;
-    }
-
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string native(const std::string& relative) const { return root_ + "/" + relative; }
 
     // The program's form of a path below the folder: backslashes.
@@ -53,7 +45,8 @@ protected:
 
     bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(native(relative))); }
 
-    std::string root_;
+    const TempFolder folder_{"pagelark-files"};
+    const std::string root_ = folder_.path().string();
 };
 
 struct Listing {

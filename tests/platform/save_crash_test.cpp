@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -32,6 +33,8 @@
 
 #include "platform/textstream.h"
 #include "platform/wstring.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -147,25 +150,11 @@ private:
     int descriptor_;
 };
 
-int statusOf(pid_t child)
-{
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-}
-
-int killAfter(pid_t child, Microseconds delay)
+ChildOutcome killAfter(ChildProcess& child, Microseconds delay)
 {
     std::this_thread::sleep_for(delay);
-    kill(child, SIGKILL);
-    return statusOf(child);
-}
-
-std::string describe(int status)
-{
-    if (WIFSIGNALED(status))
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    return "exited with " + std::to_string(WEXITSTATUS(status));
+    child.signal(SIGKILL);
+    return child.finish();
 }
 
 class SaveCrashTest : public ::testing::Test {
@@ -180,9 +169,6 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "pagelark-save-crash-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         notePath_ = Utf8ToUtf16((folder_ / "note.txt").string());
         ASSERT_TRUE(saveText(notePath_, newText_));
         newBytes_ = noteBytes();
@@ -191,8 +177,6 @@ protected:
         ASSERT_NE(oldBytes_, newBytes_);
         ASSERT_GT(oldBytes_.size(), 500'000u);
     }
-
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::string noteBytes() const
     {
@@ -233,16 +217,15 @@ protected:
     // from one thread that had saved would all draw the names that thread
     // draws next. So each is forked from a new thread and draws afresh, as
     // each start of the program does.
-    pid_t startSaving(const std::vector<unsigned>& fatalCalls = {}) const
+    std::unique_ptr<ChildProcess> startSaving(const std::vector<unsigned>& fatalCalls = {}) const
     {
-        pid_t child = -1;
+        std::unique_ptr<ChildProcess> child;
         std::thread([&] {
-            child = fork();
-            if (child != 0)
-                return;
-            if (!fatalCalls.empty() && !killAtFirstCallOf(fatalCalls))
-                _exit(2);
-            _exit(saveText(notePath_, newText_) ? 0 : 1);
+            child = std::make_unique<ChildProcess>([&] {
+                if (!fatalCalls.empty() && !killAtFirstCallOf(fatalCalls))
+                    return 2;
+                return saveText(notePath_, newText_) ? 0 : 1;
+            });
         }).join();
         return child;
     }
@@ -258,18 +241,18 @@ protected:
             const FolderWatch watch(folder_);
             ASSERT_TRUE(watch.isOpen());
             const Clock::time_point start = Clock::now();
-            const pid_t child = startSaving();
-            ASSERT_GT(child, 0);
+            const std::unique_ptr<ChildProcess> child = startSaving();
+            ASSERT_TRUE(child->started());
             ASSERT_TRUE(watch.waitForChange());
             const Clock::time_point changed = Clock::now();
             Clock::time_point replaced = changed;
-            int status = 0;
-            while (waitpid(child, &status, WNOHANG) == 0) {
+            while (!child->hasEnded()) {
                 if (watch.nextChanges(1) & (IN_CLOSE_WRITE | IN_MOVED_TO))
                     replaced = Clock::now();
             }
             const Clock::time_point ended = Clock::now();
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+            const ChildOutcome outcome = child->finish();
+            ASSERT_TRUE(outcome.exitedWith(0)) << outcome.describe();
             ASSERT_EQ(noteContent(), Content::New);
             whole = std::min(whole, std::chrono::duration_cast<Microseconds>(ended - start));
             writing = std::min(writing, std::chrono::duration_cast<Microseconds>(replaced - changed));
@@ -278,17 +261,18 @@ protected:
 
     // One save from the old note, ended by `save`, which answers the status
     // of its child; then what the note and the folder hold.
-    void checkedSave(const std::string& when, const std::function<int()>& save, Tally& tally) const
+    void checkedSave(const std::string& when, const std::function<ChildOutcome()>& save, Tally& tally) const
     {
         restoreOldNote();
         const std::set<std::string> before = otherFiles();
-        const int status = save();
+        const ChildOutcome outcome = save();
+        const int status = outcome.status;
         const Content content = noteContent();
         std::set<std::string> left = otherFiles();
         for (const std::string& name : before)
             left.erase(name);
 
-        SCOPED_TRACE(when + ": " + describe(status));
+        SCOPED_TRACE(when + ": " + outcome.describe());
         ASSERT_NE(content, Content::Neither) << "the note holds neither the whole old nor the whole new text";
         ASSERT_LE(left.size(), 1u) << "one save left more than one file";
         if (!left.empty()) {
@@ -316,7 +300,8 @@ protected:
         EXPECT_LE(otherFiles().size(), static_cast<std::size_t>(tally.leftTemporary));
     }
 
-    fs::path folder_;
+    const TempFolder temporary_{"pagelark-save-crash"};
+    const fs::path folder_ = temporary_.path();
     std::u16string notePath_;
     const std::u16string oldText_ = largeNote(u'o', 4200);
     const std::u16string newText_ = largeNote(u'n', 4450);
@@ -341,16 +326,16 @@ TEST_F(SaveCrashTest, KilledAtRandomMomentsLeavesTheWholeOldOrTheWholeNewNote)
     for (int round = 0; round < kRoundsAnywhere && !HasFatalFailure(); ++round) {
         const Microseconds delay(anywhere(random));
         checkedSave("killed " + std::to_string(delay.count()) + " us after the start",
-                    [&] { return killAfter(startSaving(), delay); }, tally);
+                    [&] { return killAfter(*startSaving(), delay); }, tally);
     }
     for (int round = 0; round < kRoundsWhileWriting && !HasFatalFailure(); ++round) {
         const Microseconds delay(whileWriting(random));
         checkedSave("killed " + std::to_string(delay.count()) + " us after the first change",
                     [&] {
                         const FolderWatch watch(folder_);
-                        const pid_t child = startSaving();
+                        const std::unique_ptr<ChildProcess> child = startSaving();
                         watch.waitForChange();
-                        return killAfter(child, delay);
+                        return killAfter(*child, delay);
                     },
                     tally);
     }
@@ -381,7 +366,7 @@ TEST_F(SaveCrashTest, KilledBeforeEachStepLeavesTheWholeOldOrTheWholeNewNote)
     Tally tally;
     for (const Step& step : steps) {
         checkedSave(std::string("killed before its first ") + step.name,
-                    [&] { return statusOf(startSaving(step.calls)); }, tally);
+                    [&] { return startSaving(step.calls)->finish(); }, tally);
     }
     RecordProperty("temporary_files_left", tally.leftTemporary);
 

@@ -21,7 +21,8 @@
 #include "platform/testing.h"
 #include "platform/textstream.h"
 #include "platform/wstring.h"
-#include "tests/support/memory_limit.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ using namespace std::string_literals;
 
 class TextStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string folder = (fs::temp_directory_path() / "pagelark-text-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        root_ = folder;
-    }
-
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string native(const std::string& relative) const { return root_ + "/" + relative; }
     std::u16string wide(const std::string& relative) const { return Utf8ToUtf16(root_ + "\\" + relative); }
 
@@ -92,7 +84,8 @@ protected:
         return fclose(stream);
     }
 
-    std::string root_;
+    const TempFolder folder_{"pagelark-text"};
+    const std::string root_ = folder_.path().string();
 };
 
 struct FormCase {
@@ -223,17 +216,14 @@ TEST_F(TextStreamTest, AHugeFileIsReadWithinAFewMegabytes)
     writeBytes("huge.txt", start);
     fs::resize_file(native("huge.txt"), 200u << 20);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        limitAddressSpaceGrowth(64u << 20);
-        const std::optional<std::u16string> text = readText("huge.txt");
-        _exit(text && text->starts_with(u"line 0\r\nline 1\r\n") && text->size() > 16384 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the reading process ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const ChildOutcome outcome = runInChild(
+        [&] {
+            const std::optional<std::u16string> text = readText("huge.txt");
+            return text && text->starts_with(u"line 0\r\nline 1\r\n") && text->size() > 16384 ? 0 : 1;
+        },
+        ChildOptions().limitingAddressSpaceGrowth(64u << 20));
+    ASSERT_TRUE(outcome.ended && WIFEXITED(outcome.status)) << "the reading process " << outcome.describe();
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
 }
 
 struct NewTextCase {
@@ -382,19 +372,15 @@ TEST_F(TextStreamTest, AGroupTheUserMayNotSetDoesNotStopTheSave)
     ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(native("note.txt").c_str(), 65534, 0), 0);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // In by the working folder: the folders above are root's alone.
-        const bool dropped = chdir(root_.c_str()) == 0 && setgroups(0, nullptr) == 0 && setgid(65534) == 0 &&
-                             setuid(65534) == 0;
-        TextStream* stream = dropped ? _wfopen(u"note.txt", u"w") : nullptr;
-        _exit(stream != nullptr && fputws(u"new\r\n", stream) == 0 && fclose(stream) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // In by the working folder: the folders above are root's alone.
+    const ChildOutcome outcome = runInChild(
+        [] {
+            TextStream* stream = _wfopen(u"note.txt", u"w");
+            return stream != nullptr && fputws(u"new\r\n", stream) == 0 && fclose(stream) == 0 ? 0 : 1;
+        },
+        ChildOptions().entering(root_).asUnprivilegedUser());
+    ASSERT_TRUE(outcome.ended && WIFEXITED(outcome.status)) << outcome.describe();
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
     EXPECT_EQ(bytesOf("note.txt"), "new\n");
 }
 
@@ -453,18 +439,11 @@ TEST_F(TextStreamTest, WriteBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
     writeBytes("note.txt", "old\n");
     const std::u16string text(100000, u'x');
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(writeText("note.txt", text) == kTextStreamFailed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const ChildOutcome outcome =
+        runInChild([&] { return writeText("note.txt", text) == kTextStreamFailed ? 0 : 1; }, ChildOptions().limitingFileSize(4096));
 
-    ASSERT_TRUE(WIFEXITED(status)) << "the writing process ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(outcome.ended && WIFEXITED(outcome.status)) << "the writing process " << outcome.describe();
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
     EXPECT_EQ(bytesOf("note.txt"), "old\n");
     EXPECT_EQ(namesInFolder(""), std::vector<std::string>{"note.txt"});
 }

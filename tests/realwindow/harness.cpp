@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,73 +12,17 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace realwindow {
 
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{20};
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
+// A child in a process group of its own, its standard output discarded.
+std::unique_ptr<ChildProcess> startInBackground(const std::function<int()>& body, const std::filesystem::path& folder = {})
 {
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// The current environment with `extra` ("NAME=VALUE") put over it.
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                          [&](const std::string& x) { return x.rfind(name + "=", 0) == 0; });
-        if (!replaced)
-            out.push_back(entry);
-    }
-    out.insert(out.end(), extra.begin(), extra.end());
-    return out;
-}
-
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra, const std::string& folder,
-            int outFd, int keepFd = -1)
-{
-    std::vector<std::string> env = mergedEnvironment(extra);
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (!folder.empty() && chdir(folder.c_str()) != 0)
-            _exit(127);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, 0);
-        dup2(outFd >= 0 ? outFd : devNull, 1);
-        if (keepFd >= 0)
-            fcntl(keepFd, F_SETFD, 0);
-        execvpe(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(kPoll);
-    }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    return std::make_unique<ChildProcess>(
+        body, ChildOptions().discardingOutput().entering(folder).inOwnProcessGroup());
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -97,19 +40,13 @@ std::vector<std::string> lines(const std::string& text)
 
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = spawn(argv, environment, {}, fds[1]);
-    close(fds[1]);
+    const ChildOutcome outcome = runInChild(programBody(argv, environmentWith(environment)),
+                                            ChildOptions().capturingOutput());
+    std::fputs(outcome.errors.c_str(), stderr);
     Ran ran;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        ran.out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        ran.status = WEXITSTATUS(status);
+    ran.out = outcome.out;
+    if (outcome.ended && WIFEXITED(outcome.status))
+        ran.status = WEXITSTATUS(outcome.status);
     return ran;
 }
 
@@ -135,9 +72,6 @@ std::string readFile(const std::filesystem::path& path)
 
 void RealWindowTest::SetUp()
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "pagelark-realwindow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    root_ = folder;
     for (const char* sub : {"home", "runtime", "tmp"})
         std::filesystem::create_directory(root_ / sub);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
@@ -149,9 +83,13 @@ void RealWindowTest::SetUp()
     // Xvfb picks a free display and writes its number to the descriptor.
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset"},
-                  {}, {}, -1, fds[1]);
+    const std::function<int()> xvfb = programBody(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        environmentWith({}));
+    xvfb_ = startInBackground([&xvfb, keep = fds[1]] {
+        fcntl(keep, F_SETFD, 0);
+        return xvfb();
+    });
     close(fds[1]);
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};
@@ -170,12 +108,12 @@ void RealWindowTest::TearDown()
 {
     if (HasFailure())
         screenshot("failure");
-    for (pid_t pid : started_)
-        stop(pid);
-    stop(xvfb_);
-    std::error_code ignored;
-    if (!HasFailure() || std::getenv("PAGELARK_KEEP_REALWINDOW") == nullptr)
-        std::filesystem::remove_all(root_, ignored);
+    for (const std::unique_ptr<ChildProcess>& child : started_)
+        child->stop();
+    if (xvfb_)
+        xvfb_->stop();
+    if (HasFailure() && std::getenv("PAGELARK_KEEP_REALWINDOW") != nullptr)
+        folder_.keep();
 }
 
 std::vector<std::string> RealWindowTest::environment() const
@@ -191,9 +129,8 @@ std::vector<std::string> RealWindowTest::environment() const
 
 pid_t RealWindowTest::startOnDisplay(const std::vector<std::string>& argv)
 {
-    const pid_t pid = spawn(argv, environment(), work_.string(), -1);
-    started_.push_back(pid);
-    return pid;
+    started_.push_back(startInBackground(programBody(argv, environmentWith(environment())), work_));
+    return started_.back()->pid();
 }
 
 pid_t RealWindowTest::startPagelark()
@@ -205,10 +142,12 @@ pid_t RealWindowTest::startPagelark()
 
 bool RealWindowTest::hasEnded(pid_t pid, int* status)
 {
-    int raw = 0;
-    if (waitpid(pid, &raw, WNOHANG) != pid)
+    const auto child = std::find_if(started_.begin(), started_.end(),
+                                    [pid](const std::unique_ptr<ChildProcess>& c) { return c->pid() == pid; });
+    if (child == started_.end() || !(*child)->hasEnded())
         return false;
-    std::erase(started_, pid);
+    const int raw = (*child)->status();
+    started_.erase(child);
     if (status != nullptr)
         *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return true;

@@ -11,9 +11,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace realwindow {
 
@@ -84,15 +88,16 @@ protected:
     // Waits until a rectangle's pixels differ from `before`.
     bool waitForChange(const std::string& window, int x, int y, int width, int height, const std::string& before);
 
-    std::filesystem::path root_;  // the test's own folder
+    TempFolder folder_{"pagelark-realwindow"};
+    std::filesystem::path root_ = folder_.path();  // the test's own folder
     std::filesystem::path work_;  // a copy of demo/, the program's current folder
     std::filesystem::path notes_;
     std::string display_;
 
 private:
     std::vector<std::string> environment() const;
-    pid_t xvfb_ = -1;
-    std::vector<pid_t> started_;
+    std::unique_ptr<ChildProcess> xvfb_;
+    std::vector<std::unique_ptr<ChildProcess>> started_;
 };
 
 std::string readFile(const std::filesystem::path& path);

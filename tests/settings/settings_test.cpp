@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +24,7 @@
 
 #include "platform/testing.h"
 #include "platform/wstring.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -447,36 +445,20 @@ struct ChildLoad {
 
 // Loads the path in a child, so that a load that never ends, or one that
 // takes all memory, ends with the child rather than the tests.
-ChildLoad loadInChild(const std::u16string& path, const std::filesystem::path& errorFile)
+ChildLoad loadInChild(const std::u16string& path)
 {
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!std::freopen(errorFile.c_str(), "w", stderr))
-            _exit(3);
-        Settings settings;
-        const bool loaded = settings.load(path.c_str());
-        std::fflush(stderr);
-        _exit(loaded ? 0 : 1);
-    }
+    const ChildOutcome ran = runInChild(
+        [&] {
+            Settings settings;
+            const bool loaded = settings.load(path.c_str());
+            std::fflush(stderr);
+            return loaded ? 0 : 1;
+        },
+        ChildOptions().capturingOutput(), std::chrono::seconds(10));
     ChildLoad outcome;
-    if (child < 0)
-        return outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return outcome;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    outcome.ended = WIFEXITED(status);
-    outcome.loaded = outcome.ended && WEXITSTATUS(status) == 0;
-    std::ostringstream errors;
-    errors << std::ifstream(errorFile).rdbuf();
-    outcome.errors = errors.str();
+    outcome.ended = ran.ended && WIFEXITED(ran.status);
+    outcome.loaded = ran.exitedWith(0);
+    outcome.errors = ran.errors;
     return outcome;
 }
 
@@ -501,7 +483,7 @@ TEST_F(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
         fs::remove_all(path);
         c.make();
 
-        const ChildLoad outcome = loadInChild(path.u16string(), folder.filePath(QStringLiteral("errors")).toStdString());
+        const ChildLoad outcome = loadInChild(path.u16string());
 
         ASSERT_TRUE(outcome.ended) << "the load did not end";
         EXPECT_FALSE(outcome.loaded);

@@ -13,10 +13,8 @@ namespace fs = std::filesystem;
 
 ProgramRun::ProgramRun(const std::string& settings)
 {
-    std::string pattern = (fs::temp_directory_path() / "pagelark-run-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     previousFolder_ = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(folder_.path());
     writeFile("Pagelark.ini", settings);
     keepConfigurationInFolder();
     platform::testing::setManualTimers(true);
@@ -30,8 +28,6 @@ ProgramRun::~ProgramRun()
     else
         unsetenv("XDG_CONFIG_HOME");
     fs::current_path(previousFolder_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
 }
 
 // The user's configuration (the macros) stays inside the run's folder.

@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 class ProgramRun {
 public:
     // Writes `settings` as Pagelark.ini into a fresh folder and enters it.
     explicit ProgramRun(const std::string& settings);
     ~ProgramRun();
 
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
     // The run's own configuration folder ($XDG_CONFIG_HOME while it runs).
     std::filesystem::path configFolder() const { return folder_ / "config"; }
     // Writes a file below the folder, making its parent folders.
@@ -35,7 +37,7 @@ private:
     void runWhenIdle();
     void keepConfigurationInFolder();
 
-    std::filesystem::path folder_;
+    TempFolder folder_{"pagelark-run"};
     std::filesystem::path previousFolder_;
     std::optional<std::string> previousConfig_;
     std::vector<std::function<void()>> steps_;
