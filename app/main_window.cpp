@@ -131,9 +131,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     if (!startUp(instance, showCommand))
         return 0;
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL modeKeys = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MODE_ACCELERATORS));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0)) {
-        if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+        if (!TranslateAcceleratorW(message.hwnd, accelerators, &message) &&
+            !TranslateAcceleratorW(browserMode.mainWindow, modeKeys, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

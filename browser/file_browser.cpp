@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/mode.h"
+#include "app/modes.h"
 #include "browser/mode_browser.h"
 #include "editor/mode_editor.h"
 
@@ -100,8 +101,10 @@ void FileBrowser::deleteCurrent()
         return;
     const std::u16string path = pathOf(currentName);
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         DeleteFileW(path.c_str());
+        browserMode.notes.pathRemoved(path);
+    }
     showFolder(shownFolder);
 }
 
@@ -157,6 +160,7 @@ void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }
+    browserMode.notes.pathMoved(pathOf(old), pathOf(edited));
     showFolder(shownFolder);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/mode.h"
+#include "app/modes.h"
 #include "browser/mode_browser.h"
 #include "editor/mode_editor.h"
 #include "resources/resource_ids.h"
@@ -264,6 +265,7 @@ void FolderBrowser::deleteSelected()
         MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    browserMode.notes.pathRemoved(path);
     SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     selectItem(next);
     // With "ROOT" gone nothing is selected: the report lists the root
@@ -332,6 +334,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
             MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
             return;
         }
+        browserMode.notes.pathMoved(fullPathOf(item), target);
     }
     TVITEMW label;
     label.mask = TVIF_TEXT;

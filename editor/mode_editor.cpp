@@ -45,9 +45,6 @@ bool isInertCommand(WORD command)
     switch (command) {
     case IDM_EDITOR_UNDO:
     case IDM_EDITOR_DELETE:
-    case IDM_EDITOR_FIND:
-    case IDM_EDITOR_FIND_NEXT:
-    case IDM_EDITOR_FIND_PREV:
     case IDM_EDITOR_MACRO_1:
     case IDM_EDITOR_MACRO_2:
     case IDM_EDITOR_MACRO_3:
@@ -130,6 +127,9 @@ LRESULT ModeEditor::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_EDITOR_CUT: cutSelection(); return 0;
     case IDM_EDITOR_PASTE: pasteClipboard(); return 0;
     case IDM_EDITOR_EXIT: onExit(); return 0;
+    case IDM_EDITOR_FIND: case IDM_FIND_KEY: finder.find(*this); return 0;
+    case IDM_EDITOR_FIND_NEXT: case IDM_FIND_NEXT_KEY: finder.findAgain(*this, 1); return 0;
+    case IDM_EDITOR_FIND_PREV: case IDM_FIND_PREV_KEY: finder.findAgain(*this, -1); return 0;
     default: return isInertCommand(command) ? 0 : -1;
     }
 }

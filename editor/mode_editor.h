@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/mode.h"
+#include "editor/find_in_note.h"
 #include "viewer/memo_viewer.h"
 
 class Settings;
@@ -58,6 +59,7 @@ public:
     HWND mainWindow = nullptr;
     Settings* settings = nullptr;
     MemoViewer viewer;
+    TextFinder finder;
     RECT viewerRect;
     RECT editRect;
     std::int32_t viewState = 0;  // 0 no note loaded yet, 1 rendered view, 2 edit control

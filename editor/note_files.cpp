@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/modes.h"
 #include "editor/mode_editor.h"
 
 namespace {
@@ -165,6 +166,7 @@ bool ModeEditor::saveNote()
         tellError(window, kCannotSave);
         return false;
     }
+    browserMode.notes.noteWritten(*target);
     dirty = false;
     return true;
 }

@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/files.h"
@@ -58,8 +59,11 @@ const std::vector<std::u16string>& openedPaths()
     return openedPathLog();
 }
 
+// Worker threads read files too.
 void recordOpenedPath(std::u16string_view path)
 {
+    static std::mutex logging;
+    const std::lock_guard lock(logging);
     if (recordingOpenedPaths())
         openedPathLog().emplace_back(path);
 }

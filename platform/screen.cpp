@@ -33,6 +33,7 @@ WORD virtualKeyOf(const QKeyEvent& event)
     case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_F2: return VK_F2;
+    case Qt::Key_F3: return VK_F3;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: return VK_TAB;
@@ -170,7 +171,7 @@ bool saveScreenshot(const std::string& path)
     return screen()->grab().save(QString::fromStdString(path));
 }
 
-void pressKey(WORD virtualKey, bool control)
+void pressKey(WORD virtualKey, bool control, bool shift)
 {
     int key = 0;
     QString text;
@@ -190,12 +191,15 @@ void pressKey(WORD virtualKey, bool control)
         case VK_RETURN: key = Qt::Key_Return, text = QStringLiteral("\r"); break;
         case VK_ESCAPE: key = Qt::Key_Escape, text = QString(QChar(27)); break;
         case VK_F2: key = Qt::Key_F2; break;
+        case VK_F3: key = Qt::Key_F3; break;
         case VK_DELETE: key = Qt::Key_Delete; break;
         case VK_BACK: key = Qt::Key_Backspace, text = QString(QChar(8)); break;
         default: return;
         }
     }
-    const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    if (shift)
+        modifiers |= Qt::ShiftModifier;
     QWidget* receiver = QApplication::focusWidget();
     if (receiver == nullptr || receiver->window() != screen())
         receiver = screen();

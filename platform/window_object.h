@@ -86,6 +86,8 @@ RECT clientRectOf(HWND window);
 QWidget* clientWidgetOf(HWND window);
 QWidget* parentWidgetFor(HWND parent);
 bool isProgramWindow(HWND window);
+// A control whose procedure the program replaced (SetWindowLongW, GWL_WNDPROC).
+bool isSubclassedControl(HWND window);
 void placeWidget(HWND window);
 // A window for an inner widget of a control (a label editor), so that focus
 // and keys can name it. Destroyed with DestroyWindow.
@@ -106,6 +108,8 @@ void showNewestMenuBar();
 // The message queue.
 void postCallback(std::function<void()> callback);
 void postKeyMessage(HWND window, WORD virtualKey, const QKeyEvent& event, QWidget* receiver);
+// Hands the key message being dispatched back to the control's widget.
+void resendCurrentKey(HWND window);
 void killTimersOf(HWND window);
 
 // The screen.

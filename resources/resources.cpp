@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "platform/commctrl.h"
 #include "platform/window.h"
 
 extern const unsigned char embedded_icon101_16x16_4bpp[];
@@ -92,6 +93,14 @@ const ACCEL accelerators[] = {
     {kControlKey | ACCEL_LAST, 'Q', IDM_EXIT},
 };
 
+// The modes' keys, translated for the main window whichever pane has the
+// focus.
+const ACCEL modeAccelerators[] = {
+    {kControlKey, 'F', IDM_FIND_KEY},
+    {FVIRTKEY | FNOINVERT, VK_F3, IDM_FIND_NEXT_KEY},
+    {FVIRTKEY | FSHIFT | FNOINVERT | ACCEL_LAST, VK_F3, IDM_FIND_PREV_KEY},
+};
+
 // The About box also asks for the fixed system font, which its own font
 // (DS_SETFONT) overrides.
 constexpr DWORD kFixedSystemFont = 0x0008;
@@ -128,6 +137,34 @@ const DialogItemTemplate aboutWideItems[] = {
 const DLGTEMPLATE aboutWideDialog = {
     kAboutWideStyle, WS_EX_CAPTIONOKBTN, 0, 0, 210, 129, kAboutCaption, kAboutPointSize, kAboutFont,
     aboutWideItems, static_cast<WORD>(std::size(aboutWideItems)),
+};
+
+// The Find dialogs: across every note, with the results below the query,
+// filling the screen; and in the open note, the query alone.
+constexpr DWORD kFindStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
+constexpr DWORD kQueryStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kResultsStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+constexpr const char16_t* kFindCaption = u"Find";
+
+const DialogItemTemplate findNotesItems[] = {
+    {kQueryStyle, 0, 4, 4, 148, 12, IDC_FIND_QUERY, WC_EDITW, u"", 0},
+    {kResultsStyle, 0, 4, 20, 148, 92, IDC_FIND_RESULTS, WC_LISTVIEWW, u"", 0},
+    {kTextStyle, 0, 4, 116, 148, 10, IDC_FIND_COUNT, kStaticClass, u"", 0},
+};
+
+const DLGTEMPLATE findNotesDialog = {
+    kFindStyle, WS_EX_CAPTIONOKBTN, 0, 0, 156, 129, kFindCaption, kAboutPointSize, kAboutFont,
+    findNotesItems, static_cast<WORD>(std::size(findNotesItems)),
+};
+
+const DialogItemTemplate findInNoteItems[] = {
+    {kQueryStyle, 0, 4, 4, 140, 12, IDC_FIND_QUERY, WC_EDITW, u"", 0},
+};
+
+const DLGTEMPLATE findInNoteDialog = {
+    kFindStyle, WS_EX_CAPTIONOKBTN, 0, 0, 148, 20, kFindCaption, kAboutPointSize, kAboutFont,
+    findInNoteItems, static_cast<WORD>(std::size(findInNoteItems)),
 };
 
 const char16_t titleText[] = u"Pagelark";
@@ -184,8 +221,11 @@ const ResourceEntry entries[] = {
     resource(RT_MENU, IDR_BROWSER_MENU, browserMenu, sizeof(browserMenu)),
     resource(RT_MENU, IDR_EDITOR_MENU, editorMenu, sizeof(editorMenu)),
     resource(RT_ACCELERATOR, IDR_ACCELERATORS, accelerators, sizeof(accelerators)),
+    resource(RT_ACCELERATOR, IDR_MODE_ACCELERATORS, modeAccelerators, sizeof(modeAccelerators)),
     resource(RT_DIALOG, IDD_ABOUT, &aboutDialog, sizeof(aboutDialog)),
     resource(RT_DIALOG, IDD_ABOUT_WIDE, &aboutWideDialog, sizeof(aboutWideDialog)),
+    resource(RT_DIALOG, IDD_FIND_NOTES, &findNotesDialog, sizeof(findNotesDialog)),
+    resource(RT_DIALOG, IDD_FIND_IN_NOTE, &findInNoteDialog, sizeof(findInNoteDialog)),
     stringResource(IDS_TITLE, titleText),
     stringResource(IDS_CLASS, classText),
     stringResource(IDS_OK_KEY, okKeyText),

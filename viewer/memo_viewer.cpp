@@ -120,6 +120,7 @@ void MemoViewer::create(HINSTANCE instanceHandle, HWND parent, const Settings* s
 void MemoViewer::clearText()
 {
     text.reset();
+    wantedTopLine.reset();
     scrollMax = 0;
     dragging = 0;
     resetScrollPosition();
@@ -137,6 +138,7 @@ void MemoViewer::loadFile(LPCWSTR path)
     if (!text)
         text = std::make_unique<WCHAR[]>(kTextBufferLength);
     std::fill_n(text.get(), kTextBufferLength, u'\0');
+    wantedTopLine.reset();
     scrollMax = 0;
     resetScrollPosition();
     appendFile(path);
@@ -509,7 +511,26 @@ LRESULT MemoViewer::onPaint()
     if (dc != nullptr)
         paint(dc);
     EndPaint(window, &paintInfo);
+    if (wantedTopLine && scrollMax != 0)
+        scrollToWantedLine();
     return 0;
+}
+
+void MemoViewer::showLineAtTop(std::size_t line)
+{
+    wantedTopLine = line;
+    if (scrollMax != 0)
+        scrollToWantedLine();
+}
+
+void MemoViewer::scrollToWantedLine()
+{
+    SCROLLINFO moved;
+    moved.fMask = SIF_POS;
+    moved.nPos = std::min(lineTop(*wantedTopLine), lineTops.back());
+    wantedTopLine.reset();
+    SetScrollInfo(window, SB_VERT, &moved, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 LRESULT MemoViewer::onKeyDown(WPARAM key)

@@ -190,8 +190,7 @@ TEST(EditorMode, InertCommandsAreTakenAndTheMainWindowsAreNot)
         LRESULT result;
     };
     const std::vector<CommandCase> cases = {
-        {IDM_EDITOR_UNDO, 0},       {IDM_EDITOR_DELETE, 0},    {IDM_EDITOR_FIND, 0},
-        {IDM_EDITOR_FIND_NEXT, 0},  {IDM_EDITOR_FIND_PREV, 0}, {IDM_EDITOR_MACRO_1, 0},
+        {IDM_EDITOR_UNDO, 0},       {IDM_EDITOR_DELETE, 0},    {IDM_EDITOR_MACRO_1, 0},
         {IDM_EDITOR_MACRO_5, 0},    {IDM_EDITOR_SAVE_MACRO, 0}, {500, 0},
         {32828, 0},                 {IDM_EXIT, -1},            {IDM_ABOUT_KEY, -1},
         {32829, -1},                {IDM_BROWSER_NEW_FILE, -1},

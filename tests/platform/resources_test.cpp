@@ -446,7 +446,26 @@ TEST(ResourcesAccelerators, TheTableHoldsCtrlAAndCtrlQ)
     EXPECT_EQ(table[1].fVirt, flags | ACCEL_LAST);
     EXPECT_EQ(table[1].key, 'Q');
     EXPECT_EQ(table[1].cmd, 40000);
-    EXPECT_EQ(LoadAcceleratorsW(program(), MAKEINTRESOURCEW(3)), nullptr);
+    EXPECT_EQ(LoadAcceleratorsW(program(), MAKEINTRESOURCEW(4)), nullptr);
+}
+
+TEST(ResourcesAccelerators, TheModesTableHoldsTheFindKeys)
+{
+    DWORD size = 0;
+    const auto* table = loaded<ACCEL>(MAKEINTRESOURCEW(IDR_MODE_ACCELERATORS), RT_ACCELERATOR, &size);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(size, 3 * sizeof(ACCEL));
+    const ACCEL expected[] = {
+        {FVIRTKEY | FCONTROL | FNOINVERT, 'F', IDM_FIND_KEY},
+        {FVIRTKEY | FNOINVERT, VK_F3, IDM_FIND_NEXT_KEY},
+        {FVIRTKEY | FSHIFT | FNOINVERT | ACCEL_LAST, VK_F3, IDM_FIND_PREV_KEY},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].fVirt, expected[i].fVirt);
+        EXPECT_EQ(table[i].key, expected[i].key);
+        EXPECT_EQ(table[i].cmd, expected[i].cmd);
+    }
 }
 
 struct Command {

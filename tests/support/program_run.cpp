@@ -48,7 +48,7 @@ int ProgramRun::run(std::vector<std::function<void()>> steps)
 
 void ProgramRun::runWhenIdle()
 {
-    if (!platform::testing::queueIsEmpty()) {
+    if (!platform::testing::queueIsEmpty() || platform::testing::workItemsPending() > 0) {
         QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
         return;
     }
