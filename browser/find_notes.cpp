@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
 #include "app/modes.h"
-#include "app/query_edit.h"
+#include "app/find_dialogs.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -246,11 +245,7 @@ void NoteFinder::find(ModeBrowser& browser)
     FindNotesDialog state;
     state.index = &browser.notes;
     state.query = lastQuery;
-    HRSRC resource = FindResourceW(appInstance, MAKEINTRESOURCEW(IDD_FIND_NOTES), RT_DIALOG);
-    const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appInstance, resource));
-    const INT_PTR result = DialogBoxIndirectParamW(appInstance, dialogTemplate, browser.mainWindow, findNotesDialogProc,
-                                                   reinterpret_cast<LPARAM>(&state));
-    if (result != IDOK)
+    if (runDialog(IDD_FIND_NOTES, browser.mainWindow, findNotesDialogProc, reinterpret_cast<LPARAM>(&state)) != IDOK)
         return;
     lastQuery = state.query;
     if (state.chosen)

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
-#include "app/query_edit.h"
+#include "app/find_dialogs.h"
 #include "browser/note_index.h"
 #include "editor/mode_editor.h"
 #include "resources/resource_ids.h"
@@ -78,10 +77,7 @@ std::size_t lineOf(const std::u16string& text, std::size_t position)
 void TextFinder::find(ModeEditor& editor)
 {
     std::u16string query = lastQuery;
-    HRSRC resource = FindResourceW(appInstance, MAKEINTRESOURCEW(IDD_FIND_IN_NOTE), RT_DIALOG);
-    const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appInstance, resource));
-    if (DialogBoxIndirectParamW(appInstance, dialogTemplate, editor.mainWindow, findInNoteDialogProc,
-                                reinterpret_cast<LPARAM>(&query)) != IDOK)
+    if (runDialog(IDD_FIND_IN_NOTE, editor.mainWindow, findInNoteDialogProc, reinterpret_cast<LPARAM>(&query)) != IDOK)
         return;
     lastQuery = query;
     findFrom(editor, 1);

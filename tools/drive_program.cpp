@@ -10,7 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/modes.h"
-#include "app/query_edit.h"
+#include "app/find_dialogs.h"
 #include "platform/platform.h"
 #include "platform/painter_dc.h"
 #include "platform/recording_dc.h"

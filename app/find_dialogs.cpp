@@ -1,4 +1,6 @@
-#include "app/query_edit.h"
+#include "app/find_dialogs.h"
+
+#include "app/main_window.h"
 
 namespace {
 
@@ -39,4 +41,15 @@ std::u16string windowTextOf(HWND window)
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
     return text;
+}
+
+INT_PTR runDialog(WORD id, HWND owner, DLGPROC procedure, LPARAM parameter)
+{
+    HWND focus = GetFocus();
+    HRSRC resource = FindResourceW(appInstance, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appInstance, resource));
+    const INT_PTR result = DialogBoxIndirectParamW(appInstance, dialogTemplate, owner, procedure, parameter);
+    if (IsWindow(focus))
+        SetFocus(focus);
+    return result;
 }
