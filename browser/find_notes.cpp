@@ -301,7 +301,7 @@ bool NoteFinder::show(ModeBrowser& browser, NoteIndex::NoteId note)
     lastShownPath = browser.notes.relativePathOf(note, u'\\');
     const std::size_t line = browser.notes.firstLineHolding(note, lastQuery);
     if (hasListAndPreview(browser.layout)) {
-        showInBrowser(browser, lastShownPath, browser.notes.nameOf(note), line);
+        showInBrowser(browser, browser.notes.relativePathOf(note, u'/'), browser.notes.nameOf(note), line);
         return true;
     }
     openNoteInEditor(path.c_str());
