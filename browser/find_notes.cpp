@@ -48,11 +48,9 @@ std::u16string countLine(std::size_t results, const NoteIndex::Progress& progres
 // The note's name, then its folder below the root when it has one.
 std::u16string resultLine(const NoteIndex& index, NoteIndex::NoteId note)
 {
-    const std::u16string path = index.relativePathOf(note, u'/');
+    const std::u16string folder = index.folderOf(note, u'/');
     const std::u16string name = index.nameOf(note);
-    if (path.size() == name.size())
-        return name;
-    return name + u" — " + path.substr(0, path.size() - name.size() - 1);
+    return folder.empty() ? name : name + u" — " + folder;
 }
 
 int selectedResult(const FindNotesDialog& state)
@@ -203,13 +201,11 @@ void setListSelection(HWND list, int row, UINT state)
 
 // As if the user had tapped the note's folder in the tree and the note in
 // the list: the preview loads it.
-void showInBrowser(ModeBrowser& browser, const std::u16string& relativePath, const std::u16string& name,
-                   std::size_t line)
+void showInBrowser(ModeBrowser& browser, const std::u16string& folder, const std::u16string& name, std::size_t line)
 {
     std::u16string labels = browser.tree.itemText(browser.tree.topItem()).text;
-    const std::u16string folder = relativePath.substr(0, relativePath.size() - name.size());
     if (!folder.empty())
-        labels += u"/" + folder.substr(0, folder.size() - 1);
+        labels += u"/" + folder;
     if (HTREEITEM item = browser.tree.itemAtLabelPath(labels))
         browser.tree.selectItem(item);
     const int row = listRowNamed(browser.list.window, name);
@@ -301,7 +297,7 @@ bool NoteFinder::show(ModeBrowser& browser, NoteIndex::NoteId note)
     lastShownPath = browser.notes.relativePathOf(note, u'\\');
     const std::size_t line = browser.notes.firstLineHolding(note, lastQuery);
     if (hasListAndPreview(browser.layout)) {
-        showInBrowser(browser, browser.notes.relativePathOf(note, u'/'), browser.notes.nameOf(note), line);
+        showInBrowser(browser, browser.notes.folderOf(note, u'/'), browser.notes.nameOf(note), line);
         return true;
     }
     openNoteInEditor(path.c_str());

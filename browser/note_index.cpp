@@ -79,7 +79,7 @@ std::u16string readNoteText(const std::u16string& path)
     if (file == nullptr)
         return {};
     std::u16string text;
-    std::u16string line(kLineReadCount + 1, u'\0');
+    thread_local std::u16string line(kLineReadCount + 1, u'\0');
     while (text.size() < NoteIndex::kTextLimit && fgetws(line.data(), kLineReadCount, file) != nullptr) {
         std::u16string_view piece(line.data(), std::char_traits<char16_t>::length(line.data()));
         if (piece.ends_with(u"\r\n"))
@@ -130,14 +130,21 @@ std::u16string foldedQuery(std::u16string_view query)
     return caseFolded(std::u16string(query));
 }
 
-// What the walk of a folder found: its subfolders (numbered from 1, 0 being
-// the folder walked) and its notes in the tree's order, in batches to read.
-struct NoteIndex::Walk {
-    std::vector<std::u16string> start;  // the folder walked, below the root
-    std::u16string startPath;
-    std::uint64_t stamp = 0;
+// The folders a walk found: the folder walked is 0, its subfolders follow
+// from 1. Where each is below the root, and, once the walk is taken, which
+// folder of the index it became.
+struct NoteIndex::WalkedFolders {
     std::vector<Folder> folders{Folder{}};
-    std::vector<std::vector<std::u16string>> relativeFolders{{}};
+    std::vector<std::u16string> paths;
+    std::vector<std::vector<std::u16string>> relative{{}};
+    std::vector<std::uint32_t> placed;
+};
+
+// What the walk of a folder found: its folders, and its notes in the
+// tree's order, in batches to read.
+struct NoteIndex::Walk {
+    std::uint64_t stamp = 0;
+    std::shared_ptr<WalkedFolders> found = std::make_shared<WalkedFolders>();
     std::vector<std::shared_ptr<Batch>> batches;
     std::size_t notes = 0;
 };
@@ -150,31 +157,28 @@ struct NoteIndex::PreparedNote {
     std::uint16_t foldedNameLength = 0;
 };
 
+// Notes of one walk to read; their folders are the walk's.
 struct NoteIndex::Batch {
     std::uint64_t stamp = 0;
-    std::vector<std::vector<std::u16string>> relative;  // of each note, below the root
-    std::vector<std::u16string> paths;
+    std::shared_ptr<const WalkedFolders> folders;
     std::vector<PreparedNote> notes;
 };
 
 namespace {
 
-void addNote(NoteIndex::Walk& walk, std::uint32_t folder, std::u16string name, const std::u16string& folderPath)
+void addNote(NoteIndex::Walk& walk, std::uint32_t folder, std::u16string name)
 {
     if (walk.batches.empty() || walk.batches.back()->notes.size() >= kBatchNotes) {
         walk.batches.push_back(std::make_shared<NoteIndex::Batch>());
         walk.batches.back()->stamp = walk.stamp;
+        walk.batches.back()->folders = walk.found;
     }
-    NoteIndex::Batch& batch = *walk.batches.back();
-    std::vector<std::u16string> relative = walk.relativeFolders[folder];
-    relative.push_back(name);
-    batch.relative.push_back(std::move(relative));
-    batch.paths.push_back(joinedPath(folderPath, name));
-    batch.notes.push_back({folder, std::move(name), {}, 0, 0});
+    walk.batches.back()->notes.push_back({folder, std::move(name), {}, 0, 0});
     ++walk.notes;
 }
 
-void walkInto(const std::u16string& path, std::uint32_t folder, NoteIndex::Walk& walk)
+// By value: the path may be one of the walk's own, which grow as it goes.
+void walkInto(std::u16string path, std::uint32_t folder, NoteIndex::Walk& walk)
 {
     std::vector<std::u16string> subfolders;
     std::vector<std::u16string> notes;
@@ -192,13 +196,15 @@ void walkInto(const std::u16string& path, std::uint32_t folder, NoteIndex::Walk&
     std::stable_sort(notes.begin(), notes.end(), collatesBefore);
     std::stable_sort(subfolders.begin(), subfolders.end(), collatesBefore);
     for (std::u16string& note : notes)
-        addNote(walk, folder, std::move(note), path);
+        addNote(walk, folder, std::move(note));
+    NoteIndex::WalkedFolders& folders = *walk.found;
     for (std::u16string& name : subfolders) {
-        const auto child = static_cast<std::uint32_t>(walk.folders.size());
-        walk.folders.push_back({folder, name});
-        walk.relativeFolders.push_back(walk.relativeFolders[folder]);
-        walk.relativeFolders.back().push_back(name);
-        walkInto(joinedPath(path, name), child, walk);
+        const auto child = static_cast<std::uint32_t>(folders.folders.size());
+        folders.folders.push_back({folder, name});
+        folders.paths.push_back(joinedPath(path, name));
+        folders.relative.push_back(folders.relative[folder]);
+        folders.relative.back().push_back(name);
+        walkInto(folders.paths.back(), child, walk);
     }
 }
 
@@ -222,9 +228,9 @@ std::string preparedBytes(std::u16string_view name, std::u16string_view text, st
 
 void prepare(NoteIndex::Batch& batch)
 {
-    for (std::size_t i = 0; i < batch.notes.size(); ++i) {
-        NoteIndex::PreparedNote& note = batch.notes[i];
-        note.bytes = preparedBytes(note.name, readNoteText(batch.paths[i]), &note.nameLength, &note.foldedNameLength);
+    for (NoteIndex::PreparedNote& note : batch.notes) {
+        const std::u16string path = joinedPath(batch.folders->paths[note.folder], note.name);
+        note.bytes = preparedBytes(note.name, readNoteText(path), &note.nameLength, &note.foldedNameLength);
     }
 }
 
@@ -248,14 +254,14 @@ NoteIndex::Progress NoteIndex::progress() const
 void NoteIndex::readBelow(const std::vector<std::u16string>& folder)
 {
     auto walk = std::make_shared<Walk>();
-    walk->start = folder;
-    walk->relativeFolders[0] = folder;
     walk->stamp = changeCount;
-    walk->startPath = root;
+    std::u16string path = root;
     for (const std::u16string& name : folder)
-        walk->startPath = joinedPath(walk->startPath, name);
+        path = joinedPath(path, name);
+    walk->found->paths.push_back(path);
+    walk->found->relative[0] = folder;
     ++jobsRunning;
-    QueueUserWorkItem([walk] { walkInto(walk->startPath, 0, *walk); },
+    QueueUserWorkItem([walk] { walkInto(walk->found->paths[0], 0, *walk); },
                       [this, walk] {
                           --jobsRunning;
                           takeWalk(*walk);
@@ -264,13 +270,11 @@ void NoteIndex::readBelow(const std::vector<std::u16string>& folder)
 
 void NoteIndex::takeWalk(const Walk& walk)
 {
-    std::vector<std::uint32_t> placed(walk.folders.size());
-    for (std::size_t i = 0; i < walk.folders.size(); ++i)
-        placed[i] = folderAt(walk.relativeFolders[i], true);
+    WalkedFolders& found = *walk.found;
+    for (const std::vector<std::u16string>& relative : found.relative)
+        found.placed.push_back(folderAt(relative, true));
     notesFound += walk.notes;
     for (const std::shared_ptr<Batch>& batch : walk.batches) {
-        for (PreparedNote& note : batch->notes)
-            note.folder = placed[note.folder];
         ++jobsRunning;
         QueueUserWorkItem([batch] { prepare(*batch); },
                           [this, batch] {
@@ -285,11 +289,12 @@ void NoteIndex::takeWalk(const Walk& walk)
 // program left it.
 void NoteIndex::takeBatch(const Batch& batch)
 {
-    for (std::size_t i = 0; i < batch.notes.size(); ++i) {
+    for (const PreparedNote& read : batch.notes) {
         ++notesRead;
-        if (changedSince(batch.relative[i], batch.stamp))
+        if (changedSince(batch.folders->relative[read.folder], read.name, batch.stamp))
             continue;
-        const PreparedNote& note = batch.notes[i];
+        PreparedNote note = read;
+        note.folder = batch.folders->placed[read.folder];
         if (!positionOf(note.folder, note.name))
             insert(note);
     }
@@ -340,6 +345,11 @@ std::u16string NoteIndex::relativePathOf(NoteId note, char16_t separator) const
 {
     const std::u16string folder = folderPathOf(records[note].folder, separator);
     return folder.empty() ? nameOf(note) : folder + separator + nameOf(note);
+}
+
+std::u16string NoteIndex::folderOf(NoteId note, char16_t separator) const
+{
+    return folderPathOf(records[note].folder, separator);
 }
 
 std::u16string NoteIndex::fullPathOf(NoteId note) const
@@ -539,10 +549,13 @@ void NoteIndex::stampChange(const std::vector<std::u16string>& relative)
     changeStamps[joinedNames(relative, relative.size(), u'\\')] = ++changeCount;
 }
 
-bool NoteIndex::changedSince(const std::vector<std::u16string>& relative, std::uint64_t stamp) const
+bool NoteIndex::changedSince(const std::vector<std::u16string>& folder, const std::u16string& name,
+                             std::uint64_t stamp) const
 {
     if (changeStamps.empty())
         return false;
+    std::vector<std::u16string> relative = folder;
+    relative.push_back(name);
     for (std::size_t count = 0; count <= relative.size(); ++count) {
         const auto found = changeStamps.find(joinedNames(relative, count, u'\\'));
         if (found != changeStamps.end() && found->second > stamp)

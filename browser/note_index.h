@@ -40,6 +40,7 @@ public:
 
     // The reading's own records, filled on the worker threads.
     struct Walk;
+    struct WalkedFolders;
     struct Batch;
     struct PreparedNote;
 
@@ -53,6 +54,8 @@ public:
     Found find(std::u16string_view query);
     // The note's path below the root folder, names joined by `separator`.
     std::u16string relativePathOf(NoteId note, char16_t separator) const;
+    // The note's folder below the root folder; empty for the root itself.
+    std::u16string folderOf(NoteId note, char16_t separator) const;
     std::u16string fullPathOf(NoteId note) const;
     std::u16string nameOf(NoteId note) const;
     // The first line (from 0) of the note's text that holds the query; 0
@@ -97,7 +100,7 @@ private:
     void removeAt(std::size_t position);
     void removeBelow(std::uint32_t folder);
     void stampChange(const std::vector<std::u16string>& relative);
-    bool changedSince(const std::vector<std::u16string>& relative, std::uint64_t stamp) const;
+    bool changedSince(const std::vector<std::u16string>& folder, const std::u16string& name, std::uint64_t stamp) const;
     std::optional<std::vector<std::u16string>> relativeComponents(const std::u16string& path) const;
 
     std::string_view nameBytes(const Record& record) const;
