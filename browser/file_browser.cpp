@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/mode.h"
+#include "app/modes.h"
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
@@ -110,8 +111,10 @@ void FileBrowser::deleteNote(const std::u16string& path)
     if (path.empty() || isGoneFromDisk(path))
         return;
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         DeleteFileW(path.c_str());
+        browserMode.notes.pathRemoved(path);
+    }
     showFolder(shownFolder);
 }
 
@@ -185,6 +188,7 @@ void FileBrowser::onEndLabelEdit(const NMLVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFile, kErrorCaption, MB_ICONERROR);
         return;
     }
+    browserMode.notes.pathMoved(pathOf(old), pathOf(edited));
     showFolder(shownFolder);
     selectNote(edited);
 }

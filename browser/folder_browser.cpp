@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/mode.h"
+#include "app/modes.h"
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
@@ -282,6 +283,7 @@ void FolderBrowser::deleteTarget(const DeleteTarget& target)
         MessageBoxW(window, kCannotDeleteFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    browserMode.notes.pathRemoved(target.path);
     removeItem(target.item);
 }
 
@@ -393,6 +395,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    browserMode.notes.pathMoved(fullPathOf(item), target);
     TVITEMW label;
     label.mask = TVIF_TEXT;
     label.hItem = item;

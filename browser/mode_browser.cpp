@@ -1,4 +1,5 @@
 #include "browser/mode_browser.h"
+#include "browser/note_names.h"
 
 #include <array>
 #include <optional>
@@ -94,6 +95,7 @@ LRESULT onBrowserPaint(HWND window, ModeBrowser* browser)
     HDC dc = BeginPaint(window, &paint);
     browser->paint(dc, WM_PAINT, 0, 0);
     EndPaint(window, &paint);
+    browser->notes.startReading(browser->rootFolder);
     return 0;
 }
 
@@ -111,9 +113,6 @@ bool isConsumedCommand(WORD command)
 {
     switch (command) {
     case IDM_BROWSER_OPEN_FILE:
-    case IDM_BROWSER_FIND:
-    case IDM_BROWSER_FIND_NEXT:
-    case IDM_BROWSER_FIND_PREV:
     case IDM_BROWSER_OPTION:
     case IDM_BROWSER_ABOUT:
     case IDM_BROWSER_COPY:
@@ -206,6 +205,9 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_NEW_FOLDER: newFolder(); return 0;
     case IDM_BROWSER_DELETE: deleteChosen(); return 0;
     case IDM_BROWSER_RENAME: renameChosen(); return 0;
+    case IDM_BROWSER_FIND: case IDM_FIND_KEY: finder.find(*this); return 0;
+    case IDM_BROWSER_FIND_NEXT: case IDM_FIND_NEXT_KEY: finder.findAgain(*this, 1); return 0;
+    case IDM_BROWSER_FIND_PREV: case IDM_FIND_PREV_KEY: finder.findAgain(*this, -1); return 0;
     default: return isConsumedCommand(command) ? 0 : -1;
     }
 }
@@ -301,6 +303,7 @@ void ModeBrowser::newFile()
 void ModeBrowser::newFileInTree()
 {
     if (std::optional<std::u16string> name = tree.newFile()) {
+        notes.noteWritten(joinedPath(tree.selectedFolderPath(), *name));
         tree.insertChild(*name, ItemKind::Note);
         tree.selectChildByName(*name);
         tree.editSelectedLabel();
@@ -310,6 +313,7 @@ void ModeBrowser::newFileInTree()
 void ModeBrowser::newFileInList(const std::u16string& folder)
 {
     if (std::optional<std::u16string> name = list.newFile(folder)) {
+        notes.noteWritten(joinedPath(folder, *name));
         list.showFolder(folder);
         list.selectNote(*name);
         list.focus();

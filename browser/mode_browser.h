@@ -9,7 +9,9 @@
 
 #include "app/mode.h"
 #include "browser/file_browser.h"
+#include "browser/find_notes.h"
 #include "browser/folder_browser.h"
+#include "browser/note_index.h"
 #include "viewer/memo_viewer.h"
 
 class Settings;
@@ -61,6 +63,8 @@ public:
     FolderBrowser tree;
     FileBrowser list;
     MemoViewer viewer;
+    NoteIndex notes;
+    NoteFinder finder;
     BrowserLayout layout = LayoutNone;
     std::int32_t splitX = 0;
     std::int32_t splitY = 0;

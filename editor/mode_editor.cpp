@@ -42,9 +42,6 @@ LRESULT onEditorPaint(HWND window, ModeEditor* editor)
 bool isInertCommand(WORD command)
 {
     switch (command) {
-    case IDM_EDITOR_FIND:
-    case IDM_EDITOR_FIND_NEXT:
-    case IDM_EDITOR_FIND_PREV:
     case kEditorWindowId:
     case kRetiredCommand:
         return true;
@@ -134,6 +131,9 @@ LRESULT ModeEditor::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_EDITOR_MACRO_4:
     case IDM_EDITOR_MACRO_5: insertMacro(command - IDM_EDITOR_MACRO_1 + 1); return 0;
     case IDM_EDITOR_SAVE_MACRO: saveMacro(); return 0;
+    case IDM_EDITOR_FIND: case IDM_FIND_KEY: finder.find(*this); return 0;
+    case IDM_EDITOR_FIND_NEXT: case IDM_FIND_NEXT_KEY: finder.findAgain(*this, 1); return 0;
+    case IDM_EDITOR_FIND_PREV: case IDM_FIND_PREV_KEY: finder.findAgain(*this, -1); return 0;
     default: return isInertCommand(command) ? 0 : -1;
     }
 }

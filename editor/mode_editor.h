@@ -9,6 +9,7 @@
 #include "app/mode.h"
 #include "app/note_limits.h"
 #include "editor/macros.h"
+#include "editor/find_in_note.h"
 #include "viewer/memo_viewer.h"
 
 class Settings;
@@ -78,6 +79,7 @@ public:
     HWND mainWindow = nullptr;
     Settings* settings = nullptr;
     MemoViewer viewer;
+    TextFinder finder;
     RECT viewerRect;
     RECT editRect;
     ViewState viewState = ViewState::None;  // None until a note is loaded

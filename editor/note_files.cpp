@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/disk_changes.h"
+#include "app/modes.h"
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
@@ -243,6 +244,7 @@ bool ModeEditor::saveNote()
         return false;
     }
     rememberNoteOnDisk(text.get(), onDisk.form);
+    browserMode.notes.noteWritten(filePath);
     dirty = false;
     return true;
 }

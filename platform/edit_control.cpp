@@ -353,6 +353,9 @@ public:
         widget_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         widget_.setVerticalScrollBarPolicy((static_cast<DWORD>(create.style) & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
                                                                                          : Qt::ScrollBarAlwaysOff);
+        // A one-line edit scrolls its text sideways instead of wrapping it.
+        if ((static_cast<DWORD>(create.style) & ES_MULTILINE) == 0)
+            widget_.setLineWrapMode(QPlainTextEdit::NoWrap);
         setText(create.lpszName);
     }
 

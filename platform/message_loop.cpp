@@ -129,6 +129,12 @@ void resendKeyToControl(HWND window, const KeyEventCopy& key)
 
 namespace platform {
 
+void resendCurrentKey(HWND window)
+{
+    if (loop().currentKey)
+        resendKeyToControl(window, *loop().currentKey);
+}
+
 void postCallback(std::function<void()> callback)
 {
     QueueItem item;
@@ -263,7 +269,10 @@ BOOL TranslateMessage(const MSG* message)
 LRESULT DispatchMessageW(const MSG* message)
 {
     const auto& key = loop().currentKey;
-    if (message->message == WM_KEYDOWN && key && IsWindow(message->hwnd) && !platform::isProgramWindow(message->hwnd)) {
+    // A control the program has subclassed sees its keys in its new
+    // procedure first, which hands them on with CallWindowProcW.
+    if (message->message == WM_KEYDOWN && key && IsWindow(message->hwnd) && !platform::isProgramWindow(message->hwnd) &&
+        !platform::isSubclassedControl(message->hwnd)) {
         resendKeyToControl(message->hwnd, *key);
         return 0;
     }

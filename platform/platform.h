@@ -45,6 +45,7 @@
 #include "platform/textstream.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "platform/work_items.h"
 #include "platform/wstring.h"
 
 // The program's entry function, called by main().

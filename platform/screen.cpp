@@ -32,6 +32,7 @@ WORD virtualKeyOf(const QKeyEvent& event)
     case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_F2: return VK_F2;
+    case Qt::Key_F3: return VK_F3;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: return VK_TAB;

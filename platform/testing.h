@@ -75,7 +75,7 @@ bool chooseSoftKey(HWND bar, const std::u16string& key, const std::u16string& it
                    const std::u16string& subitem = {});
 
 // Sends a key press to the window that has the focus, as the user's typing.
-void pressKey(WORD virtualKey, bool control = false);
+void pressKey(WORD virtualKey, bool control = false, bool shift = false);
 // Types text into the focus widget as an input method would commit it.
 void typeText(const std::u16string& text);
 // The stylus on a program window, in client coordinates.
@@ -100,5 +100,8 @@ void limitChangeWatches(int folders);
 
 // A brought-forward request from a second instance reached this process.
 int foregroundRequests();
+
+// Work items queued and not yet handed back to the loop (QueueUserWorkItem).
+int workItemsPending();
 
 }  // namespace platform::testing

@@ -75,9 +75,9 @@ struct FileStart {
     bool cut = false;  // the file goes on beyond them
 };
 
-bool readStart(const std::string& path, FileStart* start)
+bool readStart(const std::string& path, FileStart* start, std::size_t limit = readLimit)
 {
-    return posix_io::readStartOfRegularFile(path, readLimit, &start->bytes, &start->cut) == posix_io::ReadResult::Read;
+    return posix_io::readStartOfRegularFile(path, limit, &start->bytes, &start->cut) == posix_io::ReadResult::Read;
 }
 
 std::u16string unitsOf(std::string_view bytes, bool bigEndian)
@@ -549,11 +549,11 @@ bool save(const TextStream& stream)
     return replaceFile(stream.target, fileBytesFor(stream.text, form));
 }
 
-std::unique_ptr<TextStream> openForReading(LPCWSTR path)
+std::unique_ptr<TextStream> openForReading(LPCWSTR path, std::size_t limit = readLimit)
 {
     platform::notePathOpened(path);
     FileStart start;
-    if (!readStart(nativePath(path), &start))
+    if (!readStart(nativePath(path), &start, limit))
         return nullptr;
     DecodedText decoded = decode(start.bytes, start.cut);
     auto stream = std::make_unique<TextStream>();
@@ -607,6 +607,11 @@ TextStream* _wfopen(LPCWSTR path, LPCWSTR mode)
         return openForCreating(path).release();
     errno = EINVAL;
     return nullptr;
+}
+
+TextStream* openTextStart(LPCWSTR path, std::size_t maxBytes)
+{
+    return openForReading(path, maxBytes).release();
 }
 
 LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream)

@@ -21,11 +21,16 @@
 
 #include <cstdio>  // the C library's own fclose must be declared before the overload below
 
+#include <cstddef>
+
 #include "platform/types.h"
 
 struct TextStream;
 
 TextStream* _wfopen(LPCWSTR path, LPCWSTR mode);
+// Reading as _wfopen "r" does, of a longer start of the file: at most
+// `maxBytes` bytes are read, where "r" reads as much as a note holds.
+TextStream* openTextStart(LPCWSTR path, std::size_t maxBytes);
 LPWSTR fgetws(LPWSTR buffer, int count, TextStream* stream);
 int fputws(LPCWSTR text, TextStream* stream);
 // True when the file read holds bytes that are no text.

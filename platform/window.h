@@ -101,6 +101,7 @@ constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_DELETE = 0x2E;
 constexpr WORD VK_F2 = 0x71;
+constexpr WORD VK_F3 = 0x72;
 
 struct WNDCLASSW {
     UINT style = 0;

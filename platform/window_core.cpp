@@ -47,6 +47,10 @@ WindowClass* findClass(LPCWSTR name)
 
 LRESULT controlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KEYDOWN && window->control) {
+        platform::resendCurrentKey(window);
+        return 0;
+    }
     if (window->control)
         return window->control->handleMessage(window, message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
@@ -136,6 +140,11 @@ QWidget* parentWidgetFor(HWND parent)
     if (parent == nullptr)
         return screenWidget();
     return clientWidgetOf(parent);
+}
+
+bool isSubclassedControl(HWND window)
+{
+    return live(window) && window->control && window->procedure != controlWindowProc;
 }
 
 bool isProgramWindow(HWND window)

@@ -87,6 +87,8 @@ RECT clientRectOf(HWND window);
 QWidget* clientWidgetOf(HWND window);
 QWidget* parentWidgetFor(HWND parent);
 bool isProgramWindow(HWND window);
+// A control whose procedure the program replaced (SetWindowLongW, GWL_WNDPROC).
+bool isSubclassedControl(HWND window);
 void placeWidget(HWND window);
 // A window for an inner widget of a control (a label editor), so that focus
 // and keys can name it. Destroyed with DestroyWindow.
@@ -109,6 +111,8 @@ void showNewestMenuBar();
 // The message queue.
 void postCallback(std::function<void()> callback);
 void postKeyMessage(HWND window, WORD virtualKey, const QKeyEvent& event, QWidget* receiver);
+// Hands the key message being dispatched back to the control's widget.
+void resendCurrentKey(HWND window);
 void killTimersOf(HWND window);
 // The one modal loop, for dialogs and message boxes: takes and dispatches
 // messages and runs Qt's events until `done` holds, which it checks after

@@ -118,9 +118,10 @@ int lstrlenW(LPCWSTR text)
 
 namespace {
 
+// One collator per thread: a QCollator is not to be shared between threads.
 QCollator& userCollator()
 {
-    static QCollator collator = [] {
+    thread_local QCollator collator = [] {
         QLocale locale;
         if (locale.language() == QLocale::C)
             locale = QLocale(QLocale::English, QLocale::UnitedStates);

@@ -22,6 +22,13 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b);
 // lstrcmpW's order for texts that need no terminator.
 int compareCollated(std::u16string_view a, std::u16string_view b);
 
+// Folds the case of `length` characters in place, by Unicode's simple case
+// folding, so that texts that differ only in case become equal ("ÄRGER" and
+// "ärger" both become "ärger"). Every character keeps its length, so
+// positions in the folded text are those of the original. Returns `length`.
+// Safe to call on any thread.
+DWORD CharLowerBuffW(LPWSTR text, DWORD length);
+
 // Formats with %d, %u, %s (a char16_t text) and %%; returns the length
 // written. The target must hold the result.
 int wsprintfW(LPWSTR target, LPCWSTR format, ...);

@@ -24,6 +24,11 @@ constexpr WORD IDC_ABOUT_VERSION = 202;
 constexpr WORD IDC_ABOUT_COPYRIGHT = 203;
 constexpr WORD IDD_SAVE_MACRO = 107;
 constexpr WORD IDC_MACRO_LIST = 204;
+constexpr WORD IDD_FIND_NOTES = 108;
+constexpr WORD IDD_FIND_IN_NOTE = 109;
+constexpr WORD IDC_FIND_QUERY = 210;
+constexpr WORD IDC_FIND_RESULTS = 211;
+constexpr WORD IDC_FIND_COUNT = 212;
 
 // Pictures.
 constexpr WORD IDI_PAGELARK = 101;
@@ -36,6 +41,12 @@ constexpr WORD IDB_NOTE = 140;
 constexpr WORD IDM_EXIT = 40000;
 constexpr WORD IDM_HELP = 40001;
 constexpr WORD IDM_ABOUT_KEY = 40002;
+
+// Commands of the keys that act in whichever mode is shown: Ctrl+F, F3 and
+// Shift+F3. Each mode takes them as its own Find, Find next and Find prev.
+constexpr WORD IDM_FIND_KEY = 40003;
+constexpr WORD IDM_FIND_NEXT_KEY = 40004;
+constexpr WORD IDM_FIND_PREV_KEY = 40005;
 
 // Menu 102, the browser's.
 constexpr WORD IDM_BROWSER_NEW_FOLDER = 32867;

@@ -102,6 +102,9 @@ const ACCEL accelerators[] = {
     {kControlKey, 'N', IDM_BROWSER_NEW_FILE},
     {kControlShiftKey, 'N', IDM_BROWSER_NEW_FOLDER},
     {kPlainKey, VK_DELETE, IDM_BROWSER_DELETE},
+    {kControlKey, 'F', IDM_FIND_KEY},
+    {kPlainKey, VK_F3, IDM_FIND_NEXT_KEY},
+    {kPlainKey | FSHIFT, VK_F3, IDM_FIND_PREV_KEY},
     {kControlKey | ACCEL_LAST, 'Q', IDM_EXIT},
 };
 
@@ -155,6 +158,34 @@ const DialogItemTemplate saveMacroItems[] = {
 const DLGTEMPLATE saveMacroDialog = {
     kSaveMacroStyle, WS_EX_CAPTIONOKBTN, 0, 0, 156, 129, u"Save macro", kAboutPointSize, kAboutFont,
     saveMacroItems, static_cast<WORD>(std::size(saveMacroItems)),
+};
+
+// The Find dialogs: across every note, with the results below the query,
+// filling the screen; and in the open note, the query alone.
+constexpr DWORD kFindStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
+constexpr DWORD kQueryStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kResultsStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+constexpr const char16_t* kFindCaption = u"Find";
+
+const DialogItemTemplate findNotesItems[] = {
+    {kQueryStyle, 0, 4, 4, 148, 12, IDC_FIND_QUERY, WC_EDITW, u"", 0},
+    {kResultsStyle, 0, 4, 20, 148, 92, IDC_FIND_RESULTS, WC_LISTVIEWW, u"", 0},
+    {kTextStyle, 0, 4, 116, 148, 10, IDC_FIND_COUNT, kStaticClass, u"", 0},
+};
+
+const DLGTEMPLATE findNotesDialog = {
+    kFindStyle, WS_EX_CAPTIONOKBTN, 0, 0, 156, 129, kFindCaption, kAboutPointSize, kAboutFont,
+    findNotesItems, static_cast<WORD>(std::size(findNotesItems)),
+};
+
+const DialogItemTemplate findInNoteItems[] = {
+    {kQueryStyle, 0, 4, 4, 140, 12, IDC_FIND_QUERY, WC_EDITW, u"", 0},
+};
+
+const DLGTEMPLATE findInNoteDialog = {
+    kFindStyle, WS_EX_CAPTIONOKBTN, 0, 0, 148, 20, kFindCaption, kAboutPointSize, kAboutFont,
+    findInNoteItems, static_cast<WORD>(std::size(findInNoteItems)),
 };
 
 const char16_t titleText[] = u"Pagelark";
@@ -214,6 +245,8 @@ const ResourceEntry entries[] = {
     resource(RT_DIALOG, IDD_ABOUT, &aboutDialog, sizeof(aboutDialog)),
     resource(RT_DIALOG, IDD_ABOUT_WIDE, &aboutWideDialog, sizeof(aboutWideDialog)),
     resource(RT_DIALOG, IDD_SAVE_MACRO, &saveMacroDialog, sizeof(saveMacroDialog)),
+    resource(RT_DIALOG, IDD_FIND_NOTES, &findNotesDialog, sizeof(findNotesDialog)),
+    resource(RT_DIALOG, IDD_FIND_IN_NOTE, &findInNoteDialog, sizeof(findInNoteDialog)),
     stringResource(IDS_TITLE, titleText),
     stringResource(IDS_CLASS, classText),
     stringResource(IDS_OK_KEY, okKeyText),

@@ -9,11 +9,13 @@
 #include <map>
 
 #include "app/main_window.h"
+#include "app/find_dialogs.h"
 #include "app/modes.h"
 #include "platform/platform.h"
 #include "platform/painter_dc.h"
 #include "platform/testing.h"
 #include "platform/testing/recording_dc.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -366,6 +368,34 @@ std::string printFiles()
     return out;
 }
 
+// The Find dialog's query and results while it is open, else the last
+// query's, with the note shown last marked.
+std::string printFind()
+{
+    HWND dialog = openDialog();
+    HWND results = dialog ? GetDlgItem(dialog, IDC_FIND_RESULTS) : nullptr;
+    const std::u16string query = results ? windowTextOf(GetDlgItem(dialog, IDC_FIND_QUERY)) : browserMode.finder.lastQuery;
+    const NoteIndex::Found found = browserMode.notes.find(query);
+    const auto selected = results ? SendMessageW(results, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) : -1;
+    std::string out = "find " + quotedText(query) + " count=" + std::to_string(found.notes.size()) + "\n";
+    const std::size_t listed = std::min(found.notes.size(), NoteFinder::kListedResults);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const std::u16string path = browserMode.notes.relativePathOf(found.notes[i], u'/');
+        const bool marked = results ? static_cast<LRESULT>(i) == selected
+                                    : browserMode.notes.relativePathOf(found.notes[i], u'\\') == browserMode.finder.shownPath();
+        out += "result " + quotedText(path) + (marked ? " selected\n" : "\n");
+    }
+    return out;
+}
+
+std::string printSelection()
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(editorMode.editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return "selection " + std::to_string(start) + " " + std::to_string(end) + "\n";
+}
+
 std::vector<std::u16string> labelsOf(const std::u16string& path)
 {
     std::vector<std::u16string> labels;
@@ -386,7 +416,7 @@ std::optional<WORD> virtualKeyNamed(const std::string& name)
         {"VK_UP", VK_UP},         {"VK_DOWN", VK_DOWN},   {"VK_HOME", VK_HOME},     {"VK_END", VK_END},
         {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE}, {"VK_F2", VK_F2},       {"VK_LEFT", VK_LEFT},
         {"VK_RIGHT", VK_RIGHT},   {"VK_PRIOR", VK_PRIOR}, {"VK_NEXT", VK_NEXT},     {"VK_DELETE", VK_DELETE},
-        {"VK_BACK", VK_BACK},
+        {"VK_BACK", VK_BACK},     {"VK_F3", VK_F3},
     };
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
         return static_cast<WORD>(name[0]);
@@ -506,6 +536,10 @@ std::string printState(const std::string& what, const std::u16string& argument, 
         *out = printFiles();
     else if (what == "rects")
         *out = printRects();
+    else if (what == "find")
+        *out = printFind();
+    else if (what == "selection")
+        *out = printSelection();
     else
         return "unknown print \"" + what + "\"";
     return {};

@@ -74,7 +74,7 @@ private:
     // A step runs once everything the previous one set going is done.
     void runWhenIdle()
     {
-        if (!queueIsEmpty()) {
+        if (!queueIsEmpty() || workItemsPending() > 0) {
             scheduleNext();
             return;
         }
@@ -190,7 +190,7 @@ private:
         const auto virtualKey = virtualKeyNamed(step.word(1));
         if (!virtualKey)
             return "unknown key \"" + step.word(1) + "\"";
-        pressKey(*virtualKey, step.word(2) == "ctrl");
+        pressKey(*virtualKey, step.word(2) == "ctrl", step.word(2) == "shift");
         return {};
     }
 

@@ -80,6 +80,7 @@ void MemoViewer::create(HINSTANCE instanceHandle, HWND parent, const Settings* s
 void MemoViewer::clearText()
 {
     text.reset();
+    wantedTopLine.reset();
     scrollMax = 0;
     layoutPending = true;
     dragging = 0;
@@ -98,6 +99,7 @@ void MemoViewer::loadFile(LPCWSTR path)
     if (!text)
         text = std::make_unique<WCHAR[]>(kTextBufferLength);
     std::fill_n(text.get(), kTextBufferLength, u'\0');
+    wantedTopLine.reset();
     scrollMax = 0;
     layoutPending = true;
     resetScrollPosition();
@@ -283,6 +285,8 @@ LRESULT MemoViewer::onPaint()
             measureBodyLine(dc);
     }
     EndPaint(window, &paintInfo);
+    if (wantedTopLine && !layoutPending)
+        scrollToWantedLine();
     return 0;
 }
 
@@ -299,6 +303,24 @@ void MemoViewer::measureBodyLine(HDC dc)
     if (replaced)
         SelectObject(dc, *replaced);
     bodyLinePitch = metrics.tmHeight + metrics.tmExternalLeading + 1;
+}
+
+void MemoViewer::showLineAtTop(std::size_t line)
+{
+    wantedTopLine = line;
+    if (!layoutPending)
+        scrollToWantedLine();
+}
+
+void MemoViewer::scrollToWantedLine()
+{
+    SCROLLINFO moved;
+    moved.fMask = SIF_POS;
+    // A line past the last stands for the last.
+    moved.nPos = lineTops.empty() ? 0 : lineTops[std::min(*wantedTopLine, lineTops.size() - 1)];
+    wantedTopLine.reset();
+    SetScrollInfo(window, SB_VERT, &moved, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 LRESULT MemoViewer::onKeyDown(WPARAM key)

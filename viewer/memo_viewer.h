@@ -27,6 +27,10 @@ public:
     void loadFile(LPCWSTR path);
     void clearText();
     void resize(int x, int y, int width, int height);
+    // Scrolls so that text line `line` (counted from 0) stands at the top, as
+    // far as the scroll range allows: at once when the text is laid out,
+    // otherwise right after the layout pass.
+    void showLineAtTop(std::size_t line);
 
     // Draws the note on the device context. The first paint after the text
     // changed is a layout pass: it measures every line, records the line
@@ -85,6 +89,9 @@ private:
     void slowDown();
     void scrollStep();
     void resetScrollPosition();
+    void scrollToWantedLine();
+
+    std::optional<std::size_t> wantedTopLine;
     void appendFile(LPCWSTR path);
 
     std::optional<KeptLine> keptLine;

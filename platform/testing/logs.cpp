@@ -1,6 +1,8 @@
 // The records tests read: every font made, and every path opened for
 // reading while recording is on.
 
+#include <mutex>
+
 #include "platform/registry.h"
 #include "platform/testing.h"
 
@@ -38,7 +40,12 @@ void setRecordOpenedPaths(bool on)
 {
     auto& observer = platform::registry().observers.pathOpened;
     if (on)
-        observer = [](std::u16string_view path) { openedPathLog().emplace_back(path); };
+        observer = [](std::u16string_view path) {
+            // Worker threads read notes too.
+            static std::mutex logging;
+            const std::lock_guard lock(logging);
+            openedPathLog().emplace_back(path);
+        };
     else
         observer = nullptr;
 }

@@ -53,7 +53,7 @@ bool saveScreenshot(const std::string& path)
     return platform::screenWidget()->grab().save(QString::fromStdString(path));
 }
 
-void pressKey(WORD virtualKey, bool control)
+void pressKey(WORD virtualKey, bool control, bool shift)
 {
     int key = 0;
     QString text;
@@ -73,12 +73,15 @@ void pressKey(WORD virtualKey, bool control)
         case VK_RETURN: key = Qt::Key_Return, text = QStringLiteral("\r"); break;
         case VK_ESCAPE: key = Qt::Key_Escape, text = QString(QChar(27)); break;
         case VK_F2: key = Qt::Key_F2; break;
+        case VK_F3: key = Qt::Key_F3; break;
         case VK_DELETE: key = Qt::Key_Delete; break;
         case VK_BACK: key = Qt::Key_Backspace, text = QString(QChar(8)); break;
         default: return;
         }
     }
-    const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+    if (shift)
+        modifiers |= Qt::ShiftModifier;
     QWidget* receiver = keyReceiver();
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(receiver, &press);

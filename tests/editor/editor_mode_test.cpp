@@ -190,8 +190,7 @@ TEST(EditorMode, InertCommandsAreTakenAndTheMainWindowsAreNot)
         LRESULT result;
     };
     const std::vector<CommandCase> cases = {
-        {IDM_EDITOR_FIND, 0},
-        {IDM_EDITOR_FIND_NEXT, 0},  {IDM_EDITOR_FIND_PREV, 0}, {500, 0},
+        {500, 0},
         {32828, 0},                 {IDM_EXIT, -1},            {IDM_ABOUT_KEY, -1},
         {32829, -1},                {IDM_BROWSER_NEW_FILE, -1},
     };

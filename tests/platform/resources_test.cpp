@@ -445,6 +445,9 @@ TEST(ResourcesAccelerators, TheTableHoldsEveryKeyWithCtrlQLast)
         {control, 'N', IDM_BROWSER_NEW_FILE},
         {controlShift, 'N', IDM_BROWSER_NEW_FOLDER},
         {FVIRTKEY | FNOINVERT, VK_DELETE, IDM_BROWSER_DELETE},
+        {control, 'F', IDM_FIND_KEY},
+        {FVIRTKEY | FNOINVERT, VK_F3, IDM_FIND_NEXT_KEY},
+        {FVIRTKEY | FSHIFT | FNOINVERT, VK_F3, IDM_FIND_PREV_KEY},
         {control | ACCEL_LAST, 'Q', 40000},
     };
     DWORD size = 0;

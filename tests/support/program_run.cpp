@@ -61,7 +61,7 @@ int ProgramRun::run(std::vector<std::function<void()>> steps, std::u16string com
 
 void ProgramRun::runWhenIdle()
 {
-    if (!platform::testing::queueIsEmpty()) {
+    if (!platform::testing::queueIsEmpty() || platform::testing::workItemsPending() > 0) {
         QTimer::singleShot(0, &timerContext_, [this] { runWhenIdle(); });
         return;
     }
