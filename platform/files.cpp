@@ -12,15 +12,29 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/wstring.h"
 
+// What a search keeps of an entry until it is handed out: where its name
+// lies in the search's names, and what FindNextFileW reports besides.
+struct FoundEntry {
+    std::uint32_t nameStart = 0;
+    std::uint32_t nameLength = 0;
+    DWORD attributes = 0;
+    FILETIME lastWrite;
+    FILETIME lastAccess;
+    std::uint64_t size = 0;
+};
+
 // One handle type for the two things the program opens: a folder search
 // (the matching entries, handed out in order) and a file made by CreateFileW.
 struct HANDLE__ {
-    std::vector<WIN32_FIND_DATAW> found;
+    std::vector<FoundEntry> found;
+    std::u16string names;  // every found name, one after the other
     std::size_t next = 0;
     int descriptor = -1;
 
@@ -126,38 +140,63 @@ DWORD attributesOf(const struct stat& status)
     return FILE_ATTRIBUTE_NORMAL;
 }
 
-WIN32_FIND_DATAW findDataOf(const std::string& name, const struct stat& status)
+// Appends the name, decoded, to the search's names. Most names are ASCII,
+// which needs no decoding.
+void appendName(std::u16string& names, std::string_view name)
 {
-    WIN32_FIND_DATAW data;
-    data.dwFileAttributes = attributesOf(status);
-    data.ftLastWriteTime = fileTimeOf(status.st_mtim);
-    data.ftLastAccessTime = fileTimeOf(status.st_atim);
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(size);
+    const std::size_t start = names.size();
+    names.resize(start + name.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        names[start + i] = byte;
+        ascii &= byte < 0x80;
+    }
+    if (!ascii) {
+        names.resize(start);
+        names += Utf8ToUtf16(name);
+    }
+}
+
+// A new entry whose name has been appended from `nameStart` on.
+void addEntry(HANDLE__& search, std::size_t nameStart, const struct stat& status)
+{
+    FoundEntry entry;
+    entry.nameStart = static_cast<std::uint32_t>(nameStart);
+    entry.nameLength = static_cast<std::uint32_t>(search.names.size() - nameStart);
+    entry.attributes = attributesOf(status);
+    entry.lastWrite = fileTimeOf(status.st_mtim);
+    entry.lastAccess = fileTimeOf(status.st_atim);
+    entry.size = static_cast<std::uint64_t>(status.st_size);
+    search.found.push_back(entry);
+}
+
+void handOut(const HANDLE__& search, const FoundEntry& entry, WIN32_FIND_DATAW* data)
+{
+    data->dwFileAttributes = entry.attributes;
+    data->ftCreationTime = {};
+    data->ftLastWriteTime = entry.lastWrite;
+    data->ftLastAccessTime = entry.lastAccess;
+    data->nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(entry.size);
+    data->dwOID = 0;
     // A name of at most NAME_MAX bytes never has more UTF-16 units than bytes.
-    const std::u16string wide = Utf8ToUtf16(name);
-    const std::size_t length = std::min(wide.size(), static_cast<std::size_t>(MAX_PATH - 1));
-    std::copy_n(wide.begin(), length, data.cFileName);
-    data.cFileName[length] = 0;
-    return data;
+    const std::size_t length = std::min<std::size_t>(entry.nameLength, MAX_PATH - 1);
+    std::copy_n(search.names.begin() + entry.nameStart, length, data->cFileName);
+    data->cFileName[length] = 0;
 }
 
 // What a folder search reports of an entry: its name and whether it is a
 // folder, from the entry's type when the file system gives one (a walk of a
 // large tree then costs no extra look-up per entry); sizes and times only
-// when it had to look.
-std::optional<WIN32_FIND_DATAW> entryDataOf(DIR* directory, const dirent& entry)
+// when it had to look. False when the entry is gone since the folder was read.
+bool statusOf(DIR* directory, const dirent& entry, struct stat& status)
 {
-    if (entry.d_type == DT_UNKNOWN) {
-        struct stat status {};
-        if (fstatat(dirfd(directory), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return std::nullopt;  // gone since the folder was read
-        return findDataOf(entry.d_name, status);
-    }
-    struct stat typeOnly {};
-    typeOnly.st_mode = entry.d_type == DT_DIR ? S_IFDIR : (entry.d_type == DT_LNK ? S_IFLNK : S_IFREG | S_IWUSR);
-    return findDataOf(entry.d_name, typeOnly);
+    if (entry.d_type == DT_UNKNOWN)
+        return fstatat(dirfd(directory), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    status = {};
+    status.st_mode = entry.d_type == DT_DIR ? S_IFDIR : (entry.d_type == DT_LNK ? S_IFLNK : S_IFREG | S_IWUSR);
+    return true;
 }
 
 bool hasWildcards(const std::u16string& pattern)
@@ -167,7 +206,7 @@ bool hasWildcards(const std::u16string& pattern)
 
 // "*" matches any run of characters, "?" any one; "*.*" matches every name,
 // with or without a dot, as the program expects.
-bool matchesPattern(const std::u16string& name, const std::u16string& pattern)
+bool matchesPattern(std::u16string_view name, const std::u16string& pattern)
 {
     if (pattern == u"*.*")
         return true;
@@ -197,12 +236,12 @@ bool matchesPattern(const std::u16string& name, const std::u16string& pattern)
 // A name with a backslash in it could never be named again through a path,
 // where the backslash separates: "..\\x" would lead out of its folder. Such
 // entries are not reported.
-bool isAddressable(const std::string& name)
+bool isAddressable(std::string_view name)
 {
     return name.find('\\') == std::string::npos;
 }
 
-bool isDotEntry(const std::string& name)
+bool isDotEntry(std::string_view name)
 {
     return name == "." || name == "..";
 }
@@ -220,7 +259,8 @@ std::unique_ptr<HANDLE__> findOneName(const std::string& path)
         return nullptr;
     }
     auto search = std::make_unique<HANDLE__>();
-    search->found.push_back(findDataOf(name, status));
+    appendName(search->names, name);
+    addEntry(*search, 0, status);
     return search;
 }
 
@@ -234,11 +274,17 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
     auto search = std::make_unique<HANDLE__>();
     const bool everyName = pattern == u"*.*" || pattern == u"*";
     while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (isDotEntry(name) || !isAddressable(name) || (!everyName && !matchesPattern(Utf8ToUtf16(name), pattern)))
+        const std::string_view name = entry->d_name;
+        if (isDotEntry(name) || !isAddressable(name))
             continue;
-        if (std::optional<WIN32_FIND_DATAW> data = entryDataOf(directory, *entry))
-            search->found.push_back(*data);
+        const std::size_t nameStart = search->names.size();
+        appendName(search->names, name);
+        struct stat status {};
+        const std::u16string_view wide = std::u16string_view(search->names).substr(nameStart);
+        if ((everyName || matchesPattern(wide, pattern)) && statusOf(directory, *entry, status))
+            addEntry(*search, nameStart, status);
+        else
+            search->names.resize(nameStart);
     }
     closedir(directory);
     if (search->found.empty()) {
@@ -301,7 +347,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         hasWildcards(name) ? findMatchingNames(folderOf(path), name) : findOneName(path);
     if (!search)
         return INVALID_HANDLE_VALUE;
-    *found = search->found[search->next++];
+    handOut(*search, search->found[search->next++], found);
     return search.release();
 }
 
@@ -315,7 +361,7 @@ BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found)
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    *found = search->found[search->next++];
+    handOut(*search, search->found[search->next++], found);
     return TRUE;
 }
 

@@ -357,7 +357,10 @@ private:
             (fields->mask & LVIF_TEXT) && fields->pszText ? std::u16string_view(fields->pszText) : std::u16string_view();
         const LPARAM param = (fields->mask & LVIF_PARAM) ? fields->lParam : 0;
         if (style_ & LVS_SORTASCENDING) {
-            waitingTimer_.start();
+            // Restarting a running timer costs a timer's removal and
+            // registration on every insert of a long run.
+            if (!waitingTimer_.isActive())
+                waitingTimer_.start();
             return model_.insertSorted(text, param);
         }
         if (fields->iItem < 0)

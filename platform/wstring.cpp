@@ -1,13 +1,11 @@
 #include "platform/wstring.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <QString>
-
 #include <algorithm>
 #include <cstdarg>
 #include <climits>
 #include <cstdlib>
+
+#include "platform/collation.h"
 
 std::size_t wcslen(const char16_t* text)
 {
@@ -116,24 +114,6 @@ int lstrlenW(LPCWSTR text)
     return text ? static_cast<int>(wcslen(text)) : 0;
 }
 
-namespace {
-
-// One collator per thread: a QCollator is not to be shared between threads.
-QCollator& userCollator()
-{
-    thread_local QCollator collator = [] {
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        QCollator c(locale);
-        c.setCaseSensitivity(Qt::CaseSensitive);
-        return c;
-    }();
-    return collator;
-}
-
-}  // namespace
-
 int lstrcmpW(LPCWSTR a, LPCWSTR b)
 {
     return compareCollated(a ? a : u"", b ? b : u"");
@@ -141,7 +121,7 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b)
 
 int compareCollated(std::u16string_view a, std::u16string_view b)
 {
-    const int collated = userCollator().compare(QStringView(a.data(), a.size()), QStringView(b.data(), b.size()));
+    const int collated = platform::collate(a, b);
     if (collated != 0)
         return collated < 0 ? -1 : 1;
     const int exact = a.compare(b);
