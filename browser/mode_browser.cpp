@@ -62,7 +62,6 @@ bool isConsumedCommand(WORD command)
     case IDM_BROWSER_FIND_NEXT:
     case IDM_BROWSER_FIND_PREV:
     case IDM_BROWSER_OPTION:
-    case IDM_BROWSER_ABOUT:
     case IDM_BROWSER_COPY:
     case IDM_BROWSER_CUT:
     case IDM_BROWSER_PASTE:
@@ -147,6 +146,7 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_NEW_FOLDER: newFolder(); return 0;
     case IDM_BROWSER_DELETE: deleteChosen(); return 0;
     case IDM_BROWSER_RENAME: renameChosen(); return 0;
+    case IDM_BROWSER_ABOUT: SendMessageW(mainWindow, WM_COMMAND, IDM_ABOUT_KEY, 0); return 0;
     default: return isConsumedCommand(command) ? 0 : -1;
     }
 }
