@@ -76,3 +76,10 @@ constexpr std::size_t MAX_NAME_BYTES = 255;
 
 // The native (UTF-8, "/"-separated) form of a path by the rules above.
 std::string NativePath(std::u16string_view path);
+// The path from the top of the file system, "/"-separated, with "." and
+// ".." steps taken by name, as GetFullPathNameW gives it.
+std::u16string FullPath(std::u16string_view path);
+// The full path's length; it is copied into the buffer when it fits with
+// its zero, else the size needed (zero included) is returned. `filePart`,
+// when given, points at the last name in the buffer.
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart);

@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/files.h"
@@ -34,6 +38,53 @@ std::string NativePath(std::u16string_view path)
     if (joined.size() > 1 && joined.back() == u'/')
         joined.pop_back();
     return Utf16ToUtf8(joined);
+}
+
+namespace {
+
+std::u16string currentFolder()
+{
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return Utf8ToUtf16(buffer.data());
+}
+
+}  // namespace
+
+std::u16string FullPath(std::u16string_view path)
+{
+    const bool fromTop = !path.empty() && (path[0] == u'\\' || path[0] == u'/');
+    const std::u16string whole = fromTop ? std::u16string(path) : currentFolder() + u'/' + std::u16string(path);
+    std::vector<std::u16string> names;
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        const std::size_t end = std::min(whole.find_first_of(u"\\/", start), whole.size());
+        const std::u16string name = whole.substr(start, end - start);
+        if (name == u"..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != u".") {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    std::u16string full;
+    for (const std::u16string& name : names)
+        full += u'/' + name;
+    return full.empty() ? u"/" : full;
+}
+
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart)
+{
+    const std::u16string full = FullPath(path);
+    if (buffer == nullptr || full.size() + 1 > size)
+        return static_cast<DWORD>(full.size() + 1);
+    std::copy(full.begin(), full.end(), buffer);
+    buffer[full.size()] = 0;
+    if (filePart != nullptr)
+        *filePart = buffer + full.rfind(u'/') + 1;
+    return static_cast<DWORD>(full.size());
 }
 
 namespace platform::testing {
