@@ -24,6 +24,8 @@ public:
     // the name used, or none when the creation failed.
     std::optional<std::u16string> newFile(const std::u16string& folder);
     void beginRename(const std::u16string& name);
+    // Selects the note of that name, which previews it.
+    void selectNote(const std::u16string& name);
     void renameCurrent();
     void deleteCurrent();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "browser/note_transfer.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -62,9 +63,6 @@ bool isConsumedCommand(WORD command)
     case IDM_BROWSER_FIND_NEXT:
     case IDM_BROWSER_FIND_PREV:
     case IDM_BROWSER_OPTION:
-    case IDM_BROWSER_COPY:
-    case IDM_BROWSER_CUT:
-    case IDM_BROWSER_PASTE:
         return true;
     default:
         return false;
@@ -147,6 +145,9 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_DELETE: deleteChosen(); return 0;
     case IDM_BROWSER_RENAME: renameChosen(); return 0;
     case IDM_BROWSER_ABOUT: SendMessageW(mainWindow, WM_COMMAND, IDM_ABOUT_KEY, 0); return 0;
+    case IDM_BROWSER_COPY: copyChosenItem(*this); return 0;
+    case IDM_BROWSER_CUT: cutChosenItem(*this); return 0;
+    case IDM_BROWSER_PASTE: pasteIntoChosenFolder(*this); return 0;
     default: return isConsumedCommand(command) ? 0 : -1;
     }
 }

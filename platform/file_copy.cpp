@@ -296,12 +296,9 @@ bool isUnsupportedFlag(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// A folder moved into itself: rename refuses it too, but with a bare EINVAL.
-bool movesIntoItself(const Place& from, const Place& to)
+bool isMovable(const struct stat& status)
 {
-    struct stat status {};
-    return fstatat(from.folder.get(), from.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(status.st_mode) && liesWithin(to.folder.get(), status);
+    return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
 BOOL copyThenRemove(Place& from, Place& to)
@@ -339,7 +336,13 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags)
     Place to;
     if (!openPlace(existing, &from) || !openPlace(target, &to))
         return fail(errorFor(errno));
-    if (movesIntoItself(from, to))
+    struct stat status {};
+    if (fstatat(from.folder.get(), from.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errorFor(errno));
+    if (!isMovable(status))
+        return fail(ERROR_NOT_SUPPORTED);
+    // Rename refuses a folder moved into itself too, but with a bare EINVAL.
+    if (S_ISDIR(status.st_mode) && liesWithin(to.folder.get(), status))
         return fail(DE_DESTSUBTREE);
     if (renameat2(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(), RENAME_NOREPLACE) == 0)
         return TRUE;

@@ -21,7 +21,7 @@ constexpr int MAX_COPY_DEPTH = 256;
 // The platform never overwrites: failIfExists must be TRUE, and a taken
 // target fails with ERROR_FILE_EXISTS.
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);
-// Renames within a file system. With MOVEFILE_COPY_ALLOWED, a move to
+// Renames a note, a link or a folder within a file system. With MOVEFILE_COPY_ALLOWED, a move to
 // another one copies, flushes the whole copy, then removes the source; a
 // failed copy leaves the source as it was. A taken target fails with
 // ERROR_ALREADY_EXISTS.

@@ -140,9 +140,6 @@ TEST(BrowserCommands, TakesItsMenusCommandsAndLeavesTheRestToTheMainWindow)
         {IDM_BROWSER_FIND_NEXT, 0},
         {IDM_BROWSER_FIND_PREV, 0},
         {IDM_BROWSER_OPTION, 0},
-        {IDM_BROWSER_COPY, 0},
-        {IDM_BROWSER_CUT, 0},
-        {IDM_BROWSER_PASTE, 0},
     };
     ProgramRun program(testSettings());
     program.writeFile("notes/a/n.txt", "n");

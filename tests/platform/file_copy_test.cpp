@@ -201,11 +201,14 @@ TEST_F(FileCopyTest, AFolderIsNeverCopiedOrMovedIntoItself)
     EXPECT_EQ(treeBelow(root_), before);
 }
 
-TEST_F(FileCopyTest, PipesDevicesAndSocketsAreNotCopied)
+TEST_F(FileCopyTest, PipesDevicesAndSocketsAreNeitherCopiedNorMoved)
 {
     ASSERT_EQ(mkfifo(at("pipe.txt").c_str(), 0644), 0);
     EXPECT_FALSE(CopyFileW(wide("pipe.txt").c_str(), wide("copy.txt").c_str(), TRUE));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(MoveFileExW(wide("pipe.txt").c_str(), wide("moved.txt").c_str(), MOVEFILE_COPY_ALLOWED));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(fs::is_fifo(at("pipe.txt")));
     EXPECT_FALSE(CopyFileW(u"/dev/null", wide("null.txt").c_str(), TRUE));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     // Inside a folder, it stops the copy, and what was made goes.
