@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "browser/note_transfer.h"
+#include "editor/open_file.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -58,7 +59,6 @@ LRESULT onBrowserCommand(HWND window, WPARAM wParam, LPARAM lParam)
 bool isConsumedCommand(WORD command)
 {
     switch (command) {
-    case IDM_BROWSER_OPEN_FILE:
     case IDM_BROWSER_FIND:
     case IDM_BROWSER_FIND_NEXT:
     case IDM_BROWSER_FIND_PREV:
@@ -148,6 +148,7 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_COPY: copyChosenItem(*this); return 0;
     case IDM_BROWSER_CUT: cutChosenItem(*this); return 0;
     case IDM_BROWSER_PASTE: pasteIntoChosenFolder(*this); return 0;
+    case IDM_BROWSER_OPEN_FILE: openFileChosenByUser(window, rootFolder); return 0;
     default: return isConsumedCommand(command) ? 0 : -1;
     }
 }

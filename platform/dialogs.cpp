@@ -186,6 +186,26 @@ int runQtMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 
 namespace platform {
 
+// The first queued answer meant for this caption: one that names no
+// caption, or names this one; answers meant for others stay queued.
+std::optional<int> takeQueuedAnswer(std::u16string_view caption)
+{
+    std::deque<QueuedAnswer>& answers = boxes().answers;
+    const auto meant = std::find_if(answers.begin(), answers.end(), [&](const QueuedAnswer& queued) {
+        return queued.caption.empty() || queued.caption == caption;
+    });
+    if (meant == answers.end())
+        return std::nullopt;
+    const int answer = meant->answer;
+    answers.erase(meant);
+    return answer;
+}
+
+bool answeringUnqueuedBoxes()
+{
+    return boxes().answerUnqueued;
+}
+
 std::unique_ptr<Control> makeStaticControl(HWND window, const CREATESTRUCTW& create)
 {
     return std::make_unique<StaticControl>(window, create);
@@ -197,16 +217,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
     MessageBoxState& state = boxes();
     int answer = 0;
-    const std::u16string_view shownCaption = caption ? caption : u"";
-    // The first queued answer meant for this box: one that names no caption,
-    // or names this box's; answers meant for other boxes stay queued.
-    const auto meant = std::find_if(state.answers.begin(), state.answers.end(), [&](const QueuedAnswer& queued) {
-        return queued.caption.empty() || queued.caption == shownCaption;
-    });
-    const bool queued = meant != state.answers.end();
+    const std::optional<int> queuedAnswer = platform::takeQueuedAnswer(caption ? caption : u"");
+    const bool queued = queuedAnswer.has_value();
     if (queued) {
-        answer = meant->answer;
-        state.answers.erase(meant);
+        answer = *queuedAnswer;
     } else if (state.answerUnqueued) {
         answer = firstButtonAnswer(type);
     } else {

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -116,6 +118,10 @@ void killTimersOf(HWND window);
 bool runModalLoop(const std::function<bool()>& done);
 // Wakes a loop waiting for Qt events, after a state change it checks.
 void wakeWaitingLoop();
+// The testing interface's answers for dialogs other than message boxes:
+// takes the first queued message-box answer meant for that caption.
+std::optional<int> takeQueuedAnswer(std::u16string_view caption);
+bool answeringUnqueuedBoxes();
 
 // The screen.
 QWidget* screenWidget();

@@ -135,7 +135,6 @@ TEST(BrowserCommands, TakesItsMenusCommandsAndLeavesTheRestToTheMainWindow)
         {IDM_ABOUT_KEY, -1},
         {IDM_HELP, -1},
         {IDM_EDITOR_SMART, -1},
-        {IDM_BROWSER_OPEN_FILE, 0},
         {IDM_BROWSER_FIND, 0},
         {IDM_BROWSER_FIND_NEXT, 0},
         {IDM_BROWSER_FIND_PREV, 0},
