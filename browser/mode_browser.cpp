@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/option_dialog.h"
 #include "browser/note_transfer.h"
 #include "editor/open_file.h"
 #include "resources/resource_ids.h"
@@ -20,17 +21,6 @@ constexpr std::array<LPCWSTR, 10> kLayoutNames = {
 
 constexpr LPCWSTR kDeleteQuestion = u"정말 삭제하시겠습니까?";
 constexpr LPCWSTR kDeleteCaption = u"확인";
-
-BrowserLayout layoutNamed(LPCWSTR name)
-{
-    if (name == nullptr)
-        return LayoutNone;
-    for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
-        if (lstrcmpW(name, kLayoutNames[i]) == 0)
-            return static_cast<BrowserLayout>(i + 1);
-    }
-    return LayoutNone;
-}
 
 ModeBrowser* browserOf(HWND window)
 {
@@ -62,7 +52,6 @@ bool isConsumedCommand(WORD command)
     case IDM_BROWSER_FIND:
     case IDM_BROWSER_FIND_NEXT:
     case IDM_BROWSER_FIND_PREV:
-    case IDM_BROWSER_OPTION:
         return true;
     default:
         return false;
@@ -149,6 +138,7 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_CUT: cutChosenItem(*this); return 0;
     case IDM_BROWSER_PASTE: pasteIntoChosenFolder(*this); return 0;
     case IDM_BROWSER_OPEN_FILE: openFileChosenByUser(window, rootFolder); return 0;
+    case IDM_BROWSER_OPTION: showOptionDialog(mainWindow); return 0;
     default: return isConsumedCommand(command) ? 0 : -1;
     }
 }
@@ -333,6 +323,22 @@ void ModeBrowser::renameChosen()
         break;
     case Target::None: break;
     }
+}
+
+std::span<const LPCWSTR> layoutNames()
+{
+    return kLayoutNames;
+}
+
+BrowserLayout layoutNamed(LPCWSTR name)
+{
+    if (name == nullptr)
+        return LayoutNone;
+    for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
+        if (lstrcmpW(name, kLayoutNames[i]) == 0)
+            return static_cast<BrowserLayout>(i + 1);
+    }
+    return LayoutNone;
 }
 
 std::u16string joinedPath(std::u16string_view folder, std::u16string_view name)

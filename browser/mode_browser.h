@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,11 @@ private:
 };
 
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The ten layouts' names in the settings file, in number order, and the
+// layout a name gives (LayoutNone for any other text).
+std::span<const LPCWSTR> layoutNames();
+BrowserLayout layoutNamed(LPCWSTR name);
 
 // A folder path and a name joined with a backslash. Folder paths end with
 // one already, so the result may hold a doubled backslash, which the file

@@ -24,6 +24,12 @@ constexpr UINT NM_RETURN = static_cast<UINT>(-4);
 // Edit control.
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+
+// Buttons.
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr WORD BN_CLICKED = 0;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;

@@ -99,6 +99,7 @@ void noteQtFocus(QWidget* now);
 ControlFactory controlFactoryFor(const std::u16string& className);
 std::unique_ptr<Control> makeStaticControl(HWND window, const CREATESTRUCTW& create);
 std::unique_ptr<Control> makeSoftKeyBar(HWND window, const CREATESTRUCTW& create);
+std::unique_ptr<Control> makeButtonControl(HWND window, const CREATESTRUCTW& create);
 // The common controls, one factory each (edit_control.cpp, tree_view.cpp, list_view.cpp).
 std::unique_ptr<Control> makeEditControl(HWND window, const CREATESTRUCTW& create);
 std::unique_ptr<Control> makeTreeViewControl(HWND window, const CREATESTRUCTW& create);

@@ -288,7 +288,23 @@ bool Settings::load(LPCWSTR path)
     for (const SettingsKey& key : keys)
         key.copy(*this, storedValue(dictionary, key.name));
     fillBorderRectangles(*this);
+    loadedPath = path;
     return true;
+}
+
+void Settings::setValue(LPCWSTR key, std::u16string_view value)
+{
+    if (!dictionary)
+        dictionary = dictionary_new(0);
+    const std::string stored = storedKey(key);
+    const std::string section = stored.substr(0, stored.find(':'));
+    if (!iniparser_find_entry(dictionary, section.c_str()))
+        iniparser_set(dictionary, section.c_str(), nullptr);
+    iniparser_set(dictionary, stored.c_str(), Utf16ToUtf8(value).c_str());
+    for (const SettingsKey& field : keys) {
+        if (storedKey(field.name) == stored)
+            field.copy(*this, storedValue(dictionary, field.name));
+    }
 }
 
 int Settings::getInt(LPCWSTR key) const

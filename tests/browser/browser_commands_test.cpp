@@ -138,7 +138,6 @@ TEST(BrowserCommands, TakesItsMenusCommandsAndLeavesTheRestToTheMainWindow)
         {IDM_BROWSER_FIND, 0},
         {IDM_BROWSER_FIND_NEXT, 0},
         {IDM_BROWSER_FIND_PREV, 0},
-        {IDM_BROWSER_OPTION, 0},
     };
     ProgramRun program(testSettings());
     program.writeFile("notes/a/n.txt", "n");
