@@ -30,7 +30,9 @@ constexpr SizeField kSizeFields[] = {
     {IDC_OPTION_H5_SIZE, u"Font:h5.size"}, {IDC_OPTION_NORMAL_SIZE, u"Font:normal.size"},
 };
 
-// The sizes fit the record's 8-bit fields.
+// The sizes fit the record's 8-bit fields: positive a cell height, negative
+// a character height, 0 the font mapper's choice.
+constexpr long kSmallestSize = -128;
 constexpr long kLargestSize = 127;
 // The root folder's field holds this many characters.
 constexpr std::size_t kLongestFolder = sizeof(Settings::defaultFile) / sizeof(WCHAR) - 1;
@@ -40,7 +42,7 @@ constexpr LPCWSTR kErrorCaption = u"Error";
 constexpr LPCWSTR kUnknownLayout = u"Unknown layout: choose one of the list";
 constexpr LPCWSTR kNoSuchFolder = u"The notes folder does not exist";
 constexpr LPCWSTR kFolderTooLong = u"The notes folder's path is too long";
-constexpr LPCWSTR kBadSize = u"Font sizes are whole numbers from 1 to 127";
+constexpr LPCWSTR kBadSize = u"Font sizes are whole numbers from -128 to 127";
 constexpr LPCWSTR kBadStartMode = u"The start mode is browser or editor";
 constexpr LPCWSTR kCannotWrite = u"Can not write the settings file";
 
@@ -155,7 +157,7 @@ std::optional<int> sizeOf(const std::u16string& text)
 {
     char16_t* end = nullptr;
     const long number = wcstol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != 0 || number < 1 || number > kLargestSize)
+    if (text.empty() || end == nullptr || *end != 0 || number < kSmallestSize || number > kLargestSize)
         return std::nullopt;
     return static_cast<int>(number);
 }

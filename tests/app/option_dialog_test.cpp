@@ -187,7 +187,7 @@ TEST(OptionDialog, BadFieldsAreRefusedAndCancelChangesNothing)
     const std::vector<Bad> cases = {
         {IDC_OPTION_LAYOUT, u"treefile", u"all", u"Error|Unknown layout: choose one of the list"},
         {IDC_OPTION_FOLDER, u"no such folder", u"notes", u"Error|The notes folder does not exist"},
-        {IDC_OPTION_H3_SIZE, u"12pt", u"10", u"Error|Font sizes are whole numbers from 1 to 127"},
+        {IDC_OPTION_H3_SIZE, u"12pt", u"10", u"Error|Font sizes are whole numbers from -128 to 127"},
         {IDC_OPTION_START_MODE, u"Browser", u"browser", u"Error|The start mode is browser or editor"},
     };
     ProgramRun program(kSettings);
