@@ -90,6 +90,20 @@ void FileBrowser::beginRename(const std::u16string& name)
         SendMessageW(window, LVM_EDITLABELW, static_cast<WPARAM>(index), 0);
 }
 
+void FileBrowser::selectNote(const std::u16string& name)
+{
+    LVFINDINFOW find;
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    const LRESULT index = SendMessageW(window, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    if (index < 0)
+        return;
+    LVITEMW state;
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(window, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+}
+
 void FileBrowser::renameCurrent()
 {
     if (!currentName.empty())
@@ -149,20 +163,6 @@ void FileBrowser::onItemActivate()
 {
     if (!currentName.empty())
         openNoteInEditor(pathOf(currentName).c_str());
-}
-
-void FileBrowser::selectNote(const std::u16string& name)
-{
-    LVFINDINFOW find;
-    find.flags = LVFI_STRING;
-    find.psz = name.c_str();
-    const LRESULT index = SendMessageW(window, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
-    if (index < 0)
-        return;
-    LVITEMW state;
-    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(window, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
 }
 
 // The control never takes the edited text itself: after the move the list

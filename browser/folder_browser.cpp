@@ -129,6 +129,15 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
         insertItem(note.c_str(), level + 1, ItemKind::Note, parent, false);
 }
 
+void FolderBrowser::reload()
+{
+    if (HTREEITEM top = topItem())
+        SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(top));
+    HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
+    if (rootFolder[0] != 0)
+        fill(rootFolder, kTopLevel, rootItem);
+}
+
 HTREEITEM FolderBrowser::nextItem(HTREEITEM item, WPARAM relation) const
 {
     return reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));

@@ -34,6 +34,8 @@ public:
     HTREEITEM insertItem(LPCWSTR text, int level, ItemKind kind, HTREEITEM parent, bool sorted);
     ItemText itemText(HTREEITEM item) const;
     void fill(const std::u16string& path, int level, HTREEITEM parent);
+    // Reads the whole tree again from the root folder; nothing is selected.
+    void reload();
 
     // The path walks. A folder's path ends with a backslash, and so does a
     // note's full path; the top item stands for the root folder.

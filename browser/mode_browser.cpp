@@ -6,6 +6,9 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/option_dialog.h"
+#include "browser/note_transfer.h"
+#include "editor/open_file.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -20,17 +23,6 @@ constexpr std::array<LPCWSTR, 10> kLayoutNames = {
 
 constexpr LPCWSTR kDeleteQuestion = u"정말 삭제하시겠습니까?";
 constexpr LPCWSTR kDeleteCaption = u"확인";
-
-BrowserLayout layoutNamed(LPCWSTR name)
-{
-    if (name == nullptr)
-        return LayoutNone;
-    for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
-        if (lstrcmpW(name, kLayoutNames[i]) == 0)
-            return static_cast<BrowserLayout>(i + 1);
-    }
-    return LayoutNone;
-}
 
 // Where each layout puts its panes. Layouts 5 and 6 are 4 by another
 // name, 8 and 9 are 7; the tree lists notes only where no list shows them.
@@ -109,21 +101,6 @@ LRESULT onBrowserCommand(HWND window, WPARAM wParam, LPARAM lParam)
 }
 
 // Commands of menu 102 that the browser takes and gives no action.
-bool isConsumedCommand(WORD command)
-{
-    switch (command) {
-    case IDM_BROWSER_OPEN_FILE:
-    case IDM_BROWSER_OPTION:
-    case IDM_BROWSER_ABOUT:
-    case IDM_BROWSER_COPY:
-    case IDM_BROWSER_CUT:
-    case IDM_BROWSER_PASTE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void moveTo(Pane& pane, const RECT& rect)
 {
     pane.moveTo(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -208,7 +185,13 @@ LRESULT ModeBrowser::onCommand(UINT, WPARAM wParam, LPARAM)
     case IDM_BROWSER_FIND: case IDM_FIND_KEY: finder.find(*this); return 0;
     case IDM_BROWSER_FIND_NEXT: case IDM_FIND_NEXT_KEY: finder.findAgain(*this, 1); return 0;
     case IDM_BROWSER_FIND_PREV: case IDM_FIND_PREV_KEY: finder.findAgain(*this, -1); return 0;
-    default: return isConsumedCommand(command) ? 0 : -1;
+    case IDM_BROWSER_ABOUT: SendMessageW(mainWindow, WM_COMMAND, IDM_ABOUT_KEY, 0); return 0;
+    case IDM_BROWSER_COPY: copyChosenItem(*this); return 0;
+    case IDM_BROWSER_CUT: cutChosenItem(*this); return 0;
+    case IDM_BROWSER_PASTE: pasteIntoChosenFolder(*this); return 0;
+    case IDM_BROWSER_OPEN_FILE: openFileChosenByUser(window, rootFolder); return 0;
+    case IDM_BROWSER_OPTION: showOptionDialog(mainWindow); return 0;
+    default: return -1;
     }
 }
 
@@ -394,6 +377,22 @@ void ModeBrowser::renameChosen()
         break;
     case Target::None: break;
     }
+}
+
+std::span<const LPCWSTR> layoutNames()
+{
+    return kLayoutNames;
+}
+
+BrowserLayout layoutNamed(LPCWSTR name)
+{
+    if (name == nullptr)
+        return LayoutNone;
+    for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
+        if (lstrcmpW(name, kLayoutNames[i]) == 0)
+            return static_cast<BrowserLayout>(i + 1);
+    }
+    return LayoutNone;
 }
 
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

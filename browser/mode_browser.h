@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/mode.h"
@@ -105,3 +106,8 @@ private:
 };
 
 LRESULT browserWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The ten layouts' names in the settings file, in number order, and the
+// layout a name gives (LayoutNone for any other text).
+std::span<const LPCWSTR> layoutNames();
+BrowserLayout layoutNamed(LPCWSTR name);

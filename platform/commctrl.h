@@ -24,8 +24,8 @@ constexpr UINT NM_RETURN = static_cast<UINT>(-4);
 // Edit control.
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_MULTILINE = 0x0004;
-constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_REPLACESEL = 0x00C2;
@@ -36,6 +36,11 @@ constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 constexpr UINT EM_REDO = 0x0454;
 constexpr UINT EM_CANREDO = 0x0455;
 constexpr WORD EN_CHANGE = 0x0300;
+
+// Buttons.
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr WORD BN_CLICKED = 0;
 
 // Image lists.
 constexpr UINT ILC_COLOR = 0x0000;

@@ -10,6 +10,7 @@ ControlFactory controlFactoryFor(const std::u16string& className)
 {
     static const std::map<std::u16string, ControlFactory> factories = {
         {u"static", makeStaticControl},
+        {u"button", makeButtonControl},
         {u"menu_worker", makeSoftKeyBar},
         {u"edit", makeEditControl},
         {u"systreeview32", makeTreeViewControl},

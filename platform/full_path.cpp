@@ -64,3 +64,13 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD bufferLength, LPWSTR buffer, LPWSTR* 
         *filePart = buffer + full.rfind(u'/') + 1;
     return static_cast<DWORD>(full.size());
 }
+
+std::u16string fullPath(std::u16string_view path)
+{
+    const std::u16string given(path);
+    std::u16string full(GetFullPathNameW(given.c_str(), 0, nullptr, nullptr), u'\0');
+    if (full.empty())
+        return {};
+    full.resize(GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
+}

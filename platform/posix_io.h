@@ -57,6 +57,17 @@ ReadResult readStartOfRegularFile(const std::string& path, std::size_t maxBytes,
 // Writes every byte, going on after interruptions; false on a failed write.
 bool writeAll(int descriptor, std::string_view bytes);
 
+// Replaces the file at the path with the bytes, atomically: a new file in
+// the same folder, flushed, then renamed over it, with the mode of the file
+// it replaces (0600 for a new one). A link is written through: the file it
+// names gets the bytes and the link stays. False, changing nothing, when
+// any step fails or the path names no regular file.
+bool replaceFile(const std::string& path, std::string_view bytes);
+
+// Makes the folder and any missing folders above it, private to the user;
+// true when it is a folder afterwards.
+bool makeFolders(const std::string& path);
+
 // The folder that holds the path's last name: "." for a bare name, "/" for
 // a name at the root.
 std::string folderOf(const std::string& path);

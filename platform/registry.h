@@ -6,6 +6,7 @@
 // did.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct Observers {
     // Stands between MessageBoxW and the user: gives the box's answer,
     // asking the user through `askUser` or not.
     std::function<int(const MessageBoxRequest&, const std::function<int()>& askUser)> messageBox;
+    // Stands between the file dialogs and the user: the path chosen, none
+    // for a cancelled dialog, or no answer at all to let the user choose.
+    std::function<std::optional<std::optional<std::u16string>>(std::u16string_view title)> fileDialog;
 };
 
 // One item of a soft-key bar's menu: a key, or an item below one.

@@ -30,6 +30,8 @@ void queueAnswer(int answer, std::u16string caption = {});
 // (tests and the driver set this; the program's user never sees it).
 void setAnswerUnqueuedBoxes(bool on);
 const std::vector<ShownMessageBox>& shownMessageBoxes();
+// The path the next file or folder dialog chooses, as the user would.
+void queueFileAnswer(std::u16string path);
 void clearShownMessageBoxes();
 
 // Every path the program asked to open for reading, in order, from when

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -101,6 +103,7 @@ std::vector<HWND> topLevelWindows();
 ControlFactory controlFactoryFor(const std::u16string& className);
 std::unique_ptr<Control> makeStaticControl(HWND window, const CREATESTRUCTW& create);
 std::unique_ptr<Control> makeSoftKeyBar(HWND window, const CREATESTRUCTW& create);
+std::unique_ptr<Control> makeButtonControl(HWND window, const CREATESTRUCTW& create);
 // The common controls, one factory each (edit_control.cpp, tree_view.cpp, list_view.cpp).
 std::unique_ptr<Control> makeEditControl(HWND window, const CREATESTRUCTW& create);
 std::unique_ptr<Control> makeTreeViewControl(HWND window, const CREATESTRUCTW& create);

@@ -188,6 +188,44 @@ const DLGTEMPLATE findInNoteDialog = {
     findInNoteItems, static_cast<WORD>(std::size(findInNoteItems)),
 };
 
+// The Option dialog: the settings people change, filling the screen above
+// the bar once it is up.
+constexpr DWORD kOptionStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
+constexpr DWORD kFieldStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                             LVS_NOCOLUMNHEADER;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+constexpr const char16_t* kEditClass = u"EDIT";
+constexpr const char16_t* kButtonClass = u"BUTTON";
+
+const DialogItemTemplate optionItems[] = {
+    {kTextStyle, 0, 4, 4, 40, 8, IDC_STATIC, kStaticClass, u"Layout", 0},
+    {kFieldStyle, 0, 46, 2, 106, 12, IDC_OPTION_LAYOUT, kEditClass, u"", 0},
+    {kListStyle, 0, 4, 16, 148, 40, IDC_OPTION_LAYOUTS, WC_LISTVIEWW, u"", 0},
+    {kTextStyle, 0, 4, 60, 40, 8, IDC_STATIC, kStaticClass, u"Notes folder", 0},
+    {kFieldStyle, 0, 46, 58, 90, 12, IDC_OPTION_FOLDER, kEditClass, u"", 0},
+    {kButtonStyle, 0, 138, 58, 14, 12, IDC_OPTION_BROWSE, kButtonClass, u"…", 0},
+    {kTextStyle, 0, 4, 76, 16, 8, IDC_STATIC, kStaticClass, u"h1", 0},
+    {kFieldStyle, 0, 20, 74, 26, 12, IDC_OPTION_H1_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 54, 76, 16, 8, IDC_STATIC, kStaticClass, u"h2", 0},
+    {kFieldStyle, 0, 70, 74, 26, 12, IDC_OPTION_H2_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 104, 76, 16, 8, IDC_STATIC, kStaticClass, u"h3", 0},
+    {kFieldStyle, 0, 120, 74, 26, 12, IDC_OPTION_H3_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 4, 92, 16, 8, IDC_STATIC, kStaticClass, u"h4", 0},
+    {kFieldStyle, 0, 20, 90, 26, 12, IDC_OPTION_H4_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 54, 92, 16, 8, IDC_STATIC, kStaticClass, u"h5", 0},
+    {kFieldStyle, 0, 70, 90, 26, 12, IDC_OPTION_H5_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 100, 92, 20, 8, IDC_STATIC, kStaticClass, u"normal", 0},
+    {kFieldStyle, 0, 120, 90, 26, 12, IDC_OPTION_NORMAL_SIZE, kEditClass, u"", 0},
+    {kTextStyle, 0, 4, 108, 40, 8, IDC_STATIC, kStaticClass, u"Start mode", 0},
+    {kFieldStyle, 0, 46, 106, 106, 12, IDC_OPTION_START_MODE, kEditClass, u"", 0},
+};
+
+const DLGTEMPLATE optionDialog = {
+    kOptionStyle, WS_EX_CAPTIONOKBTN, 0, 0, 156, 129, u"Option", kAboutPointSize, kAboutFont,
+    optionItems, static_cast<WORD>(std::size(optionItems)),
+};
+
 const char16_t titleText[] = u"Pagelark";
 const char16_t classText[] = u"PAGELARK";
 const char16_t okKeyText[] = u"확인";
@@ -247,6 +285,7 @@ const ResourceEntry entries[] = {
     resource(RT_DIALOG, IDD_SAVE_MACRO, &saveMacroDialog, sizeof(saveMacroDialog)),
     resource(RT_DIALOG, IDD_FIND_NOTES, &findNotesDialog, sizeof(findNotesDialog)),
     resource(RT_DIALOG, IDD_FIND_IN_NOTE, &findInNoteDialog, sizeof(findInNoteDialog)),
+    resource(RT_DIALOG, IDD_OPTION, &optionDialog, sizeof(optionDialog)),
     stringResource(IDS_TITLE, titleText),
     stringResource(IDS_CLASS, classText),
     stringResource(IDS_OK_KEY, okKeyText),

@@ -279,7 +279,10 @@ std::span<const SettingsKey> settingsKeys()
 
 bool Settings::load(LPCWSTR path)
 {
-    return take(loadDictionary(path));
+    if (!take(loadDictionary(path)))
+        return false;
+    loadedPath = path;
+    return true;
 }
 
 bool Settings::loadText(std::string_view text)
@@ -298,7 +301,23 @@ bool Settings::take(_dictionary_* loaded)
     for (const SettingsKey& key : keys)
         key.copy(*this, storedValue(dictionary, key.name));
     fillBorderRectangles(*this);
+    loadedPath.clear();
     return true;
+}
+
+void Settings::setValue(LPCWSTR key, std::u16string_view value)
+{
+    if (!dictionary)
+        dictionary = dictionary_new(0);
+    const std::string stored = storedKey(key);
+    const std::string section = stored.substr(0, stored.find(':'));
+    if (!iniparser_find_entry(dictionary, section.c_str()))
+        iniparser_set(dictionary, section.c_str(), nullptr);
+    iniparser_set(dictionary, stored.c_str(), Utf16ToUtf8(value).c_str());
+    for (const SettingsKey& field : keys) {
+        if (storedKey(field.name) == stored)
+            field.copy(*this, storedValue(dictionary, field.name));
+    }
 }
 
 int Settings::getInt(LPCWSTR key) const

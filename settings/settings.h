@@ -29,6 +29,12 @@ public:
     int getInt(LPCWSTR key) const;
     // The key's text, valid for the whole run; null when absent.
     LPCWSTR getString(LPCWSTR key) const;
+    // Gives the key a new text, both for the look-ups and in the field the
+    // key is copied into (the Option dialog's changes).
+    void setValue(LPCWSTR key, std::u16string_view value);
+
+    // The settings file that was loaded, as it was named; empty when none was.
+    std::u16string loadedPath;
 
     _dictionary_* dictionary = nullptr;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/find_dialogs.h"
@@ -252,14 +253,49 @@ std::string printMacros()
     return out;
 }
 
+UINT dropEffectFormat()
+{
+    return RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT);
+}
+
+// "clipboard files [cut] "PATH" ..." for a file list.
+std::string fileListLine(HDROP drop)
+{
+    std::string line = "clipboard files";
+    if (const auto* effect = static_cast<const DWORD*>(GetClipboardData(dropEffectFormat()));
+        effect != nullptr && (*effect & DROPEFFECT_MOVE) != 0)
+        line += " cut";
+    for (UINT i = 0; i < DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+        std::u16string path(DragQueryFileW(drop, i, nullptr, 0), u'\0');
+        DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        line += " " + quotedText(path);
+    }
+    return line + "\n";
+}
+
 std::string printClipboard()
 {
     if (!OpenClipboard(nullptr))
         return "clipboard none\n";
-    const auto* data = static_cast<const WCHAR*>(GetClipboardData(CF_TEXT));
-    const std::string line = data ? "clipboard " + quotedText(data) + "\n" : "clipboard none\n";
+    std::string lines;
+    if (const auto* data = static_cast<const WCHAR*>(GetClipboardData(CF_TEXT)))
+        lines += "clipboard " + quotedText(data) + "\n";
+    if (auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP)))
+        lines += fileListLine(drop);
     CloseClipboard();
-    return line;
+    return lines.empty() ? "clipboard none\n" : lines;
+}
+
+// `field ID "TEXT"` for a control of the open dialog.
+std::string printField(const std::u16string& id, std::string* out)
+{
+    HWND control = openDialog() ? GetDlgItem(openDialog(), static_cast<int>(wcstol(id.c_str(), nullptr, 10))) : nullptr;
+    if (control == nullptr)
+        return "no field " + Utf16ToUtf8(id) + " in an open dialog";
+    std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    *out = "field " + Utf16ToUtf8(id) + " " + quotedText(text) + "\n";
+    return {};
 }
 
 std::u16string itemLabel(HWND tree, HTREEITEM item, LPARAM* data)
@@ -504,6 +540,49 @@ std::string putOnClipboard(const std::u16string& text)
     return {};
 }
 
+std::string putFilesOnClipboard(const std::vector<std::u16string>& paths, bool cut)
+{
+    if (paths.empty())
+        return "clipboard files needs at least one path";
+    if (!OpenClipboard(nullptr))
+        return "the clipboard cannot be opened";
+    EmptyClipboard();
+    std::u16string list;
+    for (const std::u16string& path : paths)
+        list += path + u'\0';
+    list += u'\0';
+    auto* files = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(WCHAR)));
+    DROPFILES header;
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::copy_n(reinterpret_cast<const char*>(&header), sizeof header, files);
+    std::copy(list.begin(), list.end(), reinterpret_cast<WCHAR*>(files + sizeof header));
+    auto* effect = static_cast<DWORD*>(LocalAlloc(LMEM_FIXED, sizeof(DWORD)));
+    *effect = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    SetClipboardData(dropEffectFormat(), effect);
+    SetClipboardData(CF_HDROP, files);
+    CloseClipboard();
+    return {};
+}
+
+std::string setDialogField(int id, const std::u16string& text)
+{
+    HWND control = openDialog() ? GetDlgItem(openDialog(), id) : nullptr;
+    if (control == nullptr)
+        return "no field " + std::to_string(id) + " in an open dialog";
+    SetWindowTextW(control, text.c_str());
+    return {};
+}
+
+std::string clickDialogButton(int id)
+{
+    HWND control = openDialog() ? GetDlgItem(openDialog(), id) : nullptr;
+    if (control == nullptr)
+        return "no button " + std::to_string(id) + " in an open dialog";
+    PostMessageW(control, BM_CLICK, 0, 0);
+    return {};
+}
+
 std::string printState(const std::string& what, const std::u16string& argument, std::string* out)
 {
     if (what == "mode")
@@ -528,6 +607,8 @@ std::string printState(const std::string& what, const std::u16string& argument, 
         *out = printClipboard();
     else if (what == "macros")
         *out = printMacros();
+    else if (what == "field")
+        return printField(argument, out);
     else if (what == "tree")
         *out = printTree();
     else if (what == "list")

@@ -162,6 +162,7 @@ private:
             {"note", &Driver::note},       {"open", &Driver::open},       {"select", &Driver::select},
             {"activate", &Driver::activate}, {"clipboard", &Driver::clipboard}, {"wait", &Driver::wait},
             {"run", &Driver::runCommand},
+            {"field", &Driver::field},     {"click", &Driver::click},
         };
         return table;
     }
@@ -202,6 +203,12 @@ private:
 
     std::string answer(const Step& step)
     {
+        if (step.word(1) == "file") {
+            if (step.words.size() != 3)
+                return "answer file \"PATH\"";
+            queueFileAnswer(step.text(2));
+            return {};
+        }
         const auto id = answerNamed(step.word(1));
         if (!id)
             return "unknown answer \"" + step.word(1) + "\"";
@@ -299,7 +306,32 @@ private:
         return selectItem(step.word(1), step.text(2), false);
     }
     std::string activate(const Step& step) { return selectItem(step.word(1), step.text(2), true); }
-    std::string clipboard(const Step& step) { return putOnClipboard(step.text(1)); }
+    std::string clipboard(const Step& step)
+    {
+        if (step.word(1) != "files" || step.words.size() < 3)
+            return putOnClipboard(step.text(1));
+        const bool cut = step.word(2) == "cut";
+        std::vector<std::u16string> paths;
+        for (std::size_t i = cut ? 3 : 2; i < step.words.size(); ++i)
+            paths.push_back(step.text(i));
+        return putFilesOnClipboard(paths, cut);
+    }
+
+    std::string field(const Step& step)
+    {
+        const auto id = step.number(1);
+        if (!id || step.words.size() != 3)
+            return "field ID \"TEXT\"";
+        return setDialogField(*id, step.text(2));
+    }
+
+    std::string click(const Step& step)
+    {
+        const auto id = step.number(1);
+        if (!id)
+            return "click ID";
+        return clickDialogButton(*id);
+    }
 
     std::string print(const Step& step)
     {

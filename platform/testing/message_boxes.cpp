@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -19,6 +21,7 @@ struct QueuedAnswer {
 
 struct MessageBoxes {
     std::deque<QueuedAnswer> answers;
+    std::deque<std::u16string> fileAnswers;
     bool answerUnqueued = false;
     std::vector<ShownMessageBox> shown;
 };
@@ -38,19 +41,29 @@ int firstButtonAnswer(UINT type)
     }
 }
 
+// The first queued answer meant for a box of that caption: one that names
+// no caption, or names this one; answers meant for other boxes stay queued.
+std::optional<int> takeAnswerMeantFor(std::u16string_view caption)
+{
+    auto& answers = boxes().answers;
+    const auto meant = std::find_if(answers.begin(), answers.end(), [&](const QueuedAnswer& queued) {
+        return queued.caption.empty() || queued.caption == caption;
+    });
+    if (meant == answers.end())
+        return std::nullopt;
+    const int answer = meant->answer;
+    answers.erase(meant);
+    return answer;
+}
+
 int answerAndRecord(const platform::MessageBoxRequest& box, const std::function<int()>& askUser)
 {
     MessageBoxes& state = boxes();
-    // The first queued answer meant for this box: one that names no caption,
-    // or names this box's; answers meant for other boxes stay queued.
-    const auto meant = std::find_if(state.answers.begin(), state.answers.end(), [&](const QueuedAnswer& queued) {
-        return queued.caption.empty() || queued.caption == box.caption;
-    });
-    const bool queued = meant != state.answers.end();
+    const std::optional<int> meant = takeAnswerMeantFor(box.caption);
+    const bool queued = meant.has_value();
     int answer = 0;
     if (queued) {
-        answer = meant->answer;
-        state.answers.erase(meant);
+        answer = *meant;
     } else if (state.answerUnqueued) {
         answer = firstButtonAnswer(box.type);
     } else {
@@ -60,10 +73,26 @@ int answerAndRecord(const platform::MessageBoxRequest& box, const std::function<
     return answer;
 }
 
+// A file dialog takes the next queued path; a message-box answer queued for
+// it, or answering every box at once, cancels it.
+std::optional<std::optional<std::u16string>> answerFileDialog(std::u16string_view title)
+{
+    MessageBoxes& state = boxes();
+    if (!state.fileAnswers.empty()) {
+        std::u16string path = std::move(state.fileAnswers.front());
+        state.fileAnswers.pop_front();
+        return std::optional<std::u16string>(std::move(path));
+    }
+    if (takeAnswerMeantFor(title) || state.answerUnqueued)
+        return std::optional<std::u16string>();
+    return std::nullopt;
+}
+
 // Set when the test program starts, so that a box shown before the first
 // answer is queued is recorded too.
 [[maybe_unused]] const bool answering = [] {
     platform::registry().observers.messageBox = answerAndRecord;
+    platform::registry().observers.fileDialog = answerFileDialog;
     return true;
 }();
 
@@ -74,6 +103,11 @@ namespace platform::testing {
 void queueAnswer(int answer, std::u16string caption)
 {
     boxes().answers.push_back({answer, std::move(caption)});
+}
+
+void queueFileAnswer(std::u16string path)
+{
+    boxes().fileAnswers.push_back(std::move(path));
 }
 
 void setAnswerUnqueuedBoxes(bool on)

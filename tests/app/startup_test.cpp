@@ -247,30 +247,31 @@ TEST(StartUp, OneScreenResizeSendsTheBrowserOneSize)
     EXPECT_EQ(sizes, (std::vector<int>{1, 1}));
 }
 
-// A command the mode takes never reaches the main window's own handling:
-// the browser's "About" (32875) opens nothing, Ctrl+A's 40002 the About box.
-TEST(StartUp, CommandsTheModeTakesNeverReachTheMainWindow)
+// The browser's "About" (32875) opens the same About box as Ctrl+A's 40002,
+// with a bar of its own and no keys; the browser's bar comes back after it.
+TEST(StartUp, TheBrowsersAboutOpensTheAboutBoxAsControlADoes)
 {
     ProgramRun program(testSettings());
-    HWND afterMenuAbout = nullptr;
-    HWND afterKeyAbout = nullptr;
+    std::vector<std::u16string> captions;
     std::vector<std::u16string> keysWhileOpen;
     std::vector<std::u16string> keysAfter;
+    const auto recordAndClose = [&] {
+        HWND dialog = openDialog();
+        captions.push_back(dialog ? dialog->text : u"none");
+        keysWhileOpen = softKeyTexts(currentMenuBar());
+        pressDialogOk();
+    };
     program.run({
         [] { PostMessageW(mainWindow(), WM_COMMAND, IDM_BROWSER_ABOUT, 0); },
+        recordAndClose,
+        [] { PostMessageW(mainWindow(), WM_COMMAND, IDM_ABOUT_KEY, 0); },
+        recordAndClose,
         [&] {
-            afterMenuAbout = openDialog();
-            PostMessageW(mainWindow(), WM_COMMAND, IDM_ABOUT_KEY, 0);
+            keysAfter = softKeyTexts(currentMenuBar());
+            EXPECT_EQ(openDialog(), nullptr);
         },
-        [&] {
-            afterKeyAbout = openDialog();
-            keysWhileOpen = softKeyTexts(currentMenuBar());
-            pressDialogOk();
-        },
-        [&] { keysAfter = softKeyTexts(currentMenuBar()); },
     });
-    EXPECT_EQ(afterMenuAbout, nullptr);
-    EXPECT_NE(afterKeyAbout, nullptr);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"PagelarkTest 정보", u"PagelarkTest 정보"}));
     EXPECT_TRUE(keysWhileOpen.empty()) << "the About box puts up a bar of its own, with no keys";
     EXPECT_EQ(keysAfter, (std::vector<std::u16string>{u"File", u"Menu"}));
 }

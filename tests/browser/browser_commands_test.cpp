@@ -200,12 +200,6 @@ TEST(BrowserCommands, TakesItsMenusCommandsAndLeavesTheRestToTheMainWindow)
         {IDM_ABOUT_KEY, -1},
         {IDM_HELP, -1},
         {IDM_EDITOR_SMART, -1},
-        {IDM_BROWSER_OPEN_FILE, 0},
-        {IDM_BROWSER_OPTION, 0},
-        {IDM_BROWSER_ABOUT, 0},
-        {IDM_BROWSER_COPY, 0},
-        {IDM_BROWSER_CUT, 0},
-        {IDM_BROWSER_PASTE, 0},
     };
     ProgramRun program(testSettings());
     program.writeFile("notes/a/n.txt", "n");
