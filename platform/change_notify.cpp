@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/change_notify.h"
-#include "platform/testing.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -457,17 +457,17 @@ BOOL SHChangeNotifyDeregister(HWND window)
     return registrations().erase(window) != 0 ? TRUE : FALSE;
 }
 
-namespace platform::testing {
+namespace platform {
 
-void deliverChanges()
+void deliverChangesNow()
 {
     for (auto& [window, watch] : registrations())
         watch->deliverNow();
 }
 
-void limitChangeWatches(int folders)
+void limitChangeWatches(std::optional<std::size_t> folders)
 {
-    limits().watches = folders < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(folders));
+    limits().watches = folders;
 }
 
-}  // namespace platform::testing
+}  // namespace platform

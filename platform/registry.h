@@ -5,6 +5,7 @@
 // sets no observer; with none set, the platform keeps no record of what it
 // did.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,5 +60,14 @@ const std::vector<MenuNode>* softKeysOf(HWND bar);
 void chooseSoftKeyCommand(HWND bar, WORD id);
 // A path the program opened for reading, told to the observer.
 void notePathOpened(std::u16string_view path);
+
+// What the services count and hold back, for a test harness to read and
+// to hurry: requests from other starts to come to the front, work items
+// not yet handed back, change reports waiting for their burst to end, and
+// a lower limit of folder watches than the system's (none: the system's).
+int foregroundRequestsReceived();
+int pendingWorkItems();
+void deliverChangesNow();
+void limitChangeWatches(std::optional<std::size_t> folders);
 
 }  // namespace platform

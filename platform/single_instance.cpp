@@ -23,8 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/registry.h"
 #include "platform/single_instance.h"
-#include "platform/testing.h"
 #include "platform/user_folders.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -281,11 +281,11 @@ BOOL SetForegroundWindow(HWND window)
     return TRUE;
 }
 
-namespace platform::testing {
+namespace platform {
 
-int foregroundRequests()
+int foregroundRequestsReceived()
 {
     return instances().foregroundRequests;
 }
 
-}  // namespace platform::testing
+}  // namespace platform

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/registry.h"
 #include "platform/window_object.h"
 #include "platform/work_items.h"
 
@@ -119,11 +119,11 @@ BOOL QueueUserWorkItem(std::function<void()> work, std::function<void()> done)
     return TRUE;
 }
 
-namespace platform::testing {
+namespace platform {
 
-int workItemsPending()
+int pendingWorkItems()
 {
     return pool().pending();
 }
 
-}  // namespace platform::testing
+}  // namespace platform

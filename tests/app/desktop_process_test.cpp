@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <pwd.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -129,6 +130,12 @@ struct OptionCase {
     const char* err;  // what standard error holds
 };
 
+// ctest names each case by it.
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CommandLineOption : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(CommandLineOption, EndsAtOnceWithItsAnswer)
@@ -201,6 +208,12 @@ struct BadPathCase {
     const char* said;
 };
 
+// ctest names each case by it.
+void PrintTo(const BadPathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BadPath : public testing::TestWithParam<BadPathCase> {};
 
 TEST_P(BadPath, IsToldAboutAndTheProgramStillStarts)
@@ -231,6 +244,12 @@ struct HandOverCase {
     const char* prints;
     const char* shown;  // a line the running one prints
 };
+
+// ctest names each case by it.
+void PrintTo(const HandOverCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HandOver : public testing::TestWithParam<HandOverCase> {};
 
@@ -302,6 +321,12 @@ struct OtherUserCase {
     bool fileOfNobody;  // else root's, the tests' own user: a start may take it over
     const char* said;
 };
+
+// ctest names each case by it.
+void PrintTo(const OtherUserCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class OtherUsersSocket : public testing::TestWithParam<OtherUserCase> {};
 

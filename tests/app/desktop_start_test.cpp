@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 
 #include "app/modes.h"
@@ -77,6 +78,12 @@ struct LookUpCase {
     std::vector<std::u16string> opened;  // the user's file stands as u"USER"
     int ratio;
 };
+
+// ctest names each case by it.
+void PrintTo(const LookUpCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LookUp : public testing::TestWithParam<LookUpCase> {};
 
@@ -188,6 +195,12 @@ struct NotesFolderCase {
     const char* madeBelowTestFolder;  // null: nothing is made
 };
 
+// ctest names each case by it.
+void PrintTo(const NotesFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MissingNotesFolder : public testing::TestWithParam<NotesFolderCase> {};
 
 TEST_P(MissingNotesFolder, IsMadeUnlessItIsEmptyOrTheRoot)
@@ -225,6 +238,12 @@ struct GivenPathCase {
     const char* selectedFolder;  // the tree's selected label in the browser, null for the editor
     const char* said;            // on standard error, or null
 };
+
+// ctest names each case by it.
+void PrintTo(const GivenPathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GivenPath : public testing::TestWithParam<GivenPathCase> {};
 
@@ -305,6 +324,12 @@ struct WindowStateCase {
     int width;
     int height;
 };
+
+// ctest names each case by it.
+void PrintTo(const WindowStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WindowState : public testing::TestWithParam<WindowStateCase> {};
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 
 #include "platform/user_folders.h"
@@ -37,6 +38,12 @@ struct FolderCase {
     std::string expectedConfig;  // below the test folder
     std::string expectedState;
 };
+
+// ctest names each case by it.
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class XdgFolders : public testing::TestWithParam<FolderCase> {};
 
