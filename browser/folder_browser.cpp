@@ -9,6 +9,7 @@
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
 #include "platform/file_operation.h"
+#include "platform/idle_work.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -60,7 +61,27 @@ void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
     // Without a notes folder the paths would start at the top of the file system.
     if (rootFolder[0] != 0)
-        fill(rootFolder, kTopLevel, rootItem);
+        startFill(rootItem);
+}
+
+void FolderBrowser::startFill(HTREEITEM rootItem)
+{
+    pendingFolders.push_back({rootFolder, kTopLevel, rootItem});
+    platform::addIdleWork(window, [this] { return fillStep(); });
+}
+
+bool FolderBrowser::fillStep()
+{
+    std::size_t entries = 0;
+    while (entries < kEntriesPerFillStep && !pendingFolders.empty())
+        entries += readNextFolder(pendingFolders);
+    return filling();
+}
+
+void FolderBrowser::finishFill()
+{
+    while (filling())
+        readNextFolder(pendingFolders);
 }
 
 void FolderBrowser::loadImages()
@@ -104,20 +125,32 @@ FolderBrowser::ItemText FolderBrowser::itemText(HTREEITEM item) const
     return {buffer, kindOf(query.lParam)};
 }
 
-// Depth first: each subfolder is filled as soon as it is inserted. The notes
-// of a folder are collected while it is read and follow its subfolders in
-// the user's collation order.
 void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent)
 {
+    std::vector<PendingFolder> pending{{path, level, parent}};
+    while (!pending.empty())
+        readNextFolder(pending);
+}
+
+// Reads one folder: its subfolders are inserted in the control's sorted
+// order and wait to be read in turn, first found first; its notes follow
+// them in the user's collation order. Answers the number of entries read,
+// the folder itself counted.
+std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending)
+{
+    const PendingFolder folder = std::move(pending.back());
+    pending.pop_back();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
+    HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return 1;
+    const int level = folder.level + 1;
+    std::vector<PendingFolder> subfolders;
     std::vector<std::u16string> notes;
     do {
         if (isFolderEntry(found)) {
-            HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
-            fill(joinedPath(path, found.cFileName), level + 1, child);
+            HTREEITEM child = insertItem(found.cFileName, level, ItemKind::Folder, folder.item, true);
+            subfolders.push_back({joinedPath(folder.path, found.cFileName), level, child});
         } else if (showFiles && isNoteFile(found.cFileName)) {
             notes.emplace_back(found.cFileName);
         }
@@ -125,7 +158,10 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
     FindClose(search);
     std::stable_sort(notes.begin(), notes.end(), collatesBefore);
     for (const std::u16string& note : notes)
-        insertItem(note.c_str(), level + 1, ItemKind::Note, parent, false);
+        insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
+    pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                   std::make_move_iterator(subfolders.rend()));
+    return 1 + subfolders.size() + notes.size();
 }
 
 HTREEITEM FolderBrowser::nextItem(HTREEITEM item, WPARAM relation) const
@@ -197,8 +233,10 @@ std::u16string FolderBrowser::selectedFolderPath() const
     return folderPathOf(selectedItem());
 }
 
+// A folder the fill has still to read would list the new entry a second time.
 std::optional<std::u16string> FolderBrowser::newFolder()
 {
+    finishFill();
     if (selectedItem() == nullptr)
         return std::nullopt;
     return createUnderDefaultName(selectedFolderPath(), u"새 폴더", u"", createFolder, window, kCannotCreateFolder);
@@ -206,6 +244,7 @@ std::optional<std::u16string> FolderBrowser::newFolder()
 
 std::optional<std::u16string> FolderBrowser::newFile()
 {
+    finishFill();
     if (selectedItem() == nullptr)
         return std::nullopt;
     return createUnderDefaultName(selectedFolderPath(), u"새 파일", u".txt", createEmptyNote, window,
@@ -214,6 +253,7 @@ std::optional<std::u16string> FolderBrowser::newFile()
 
 HTREEITEM FolderBrowser::insertChild(const std::u16string& name, ItemKind kind)
 {
+    finishFill();
     HTREEITEM parent = selectedItem();
     if (parent == nullptr)
         return nullptr;
@@ -270,6 +310,7 @@ void FolderBrowser::deleteSelected()
 // item, when the tree still holds it, goes from the tree.
 void FolderBrowser::deleteTarget(const DeleteTarget& target)
 {
+    finishFill();
     if (target.kind != ItemKind::Folder) {
         DeleteFileW(target.path.c_str());
     } else if (!removeFolderTree(target.path)) {
@@ -384,6 +425,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    finishFill();
     const std::u16string target = joinedPath(fullPathOf(parent), edited);
     if (!MoveFileW(fullPathOf(item).c_str(), target.c_str())) {
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);

@@ -5,9 +5,11 @@
 // the owner which folder to list or which note to preview.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/pane.h"
 
@@ -19,6 +21,9 @@ public:
     // Item texts are read back with room for the longest name the file
     // system takes.
     static constexpr int kTextBufferLength = 260;
+    // The folders below the root are read in steps of about this many
+    // entries while the loop has nothing else to do.
+    static constexpr std::size_t kEntriesPerFillStep = 2048;
 
     struct ItemText {
         std::u16string text;
@@ -32,7 +37,14 @@ public:
 
     HTREEITEM insertItem(LPCWSTR text, int level, ItemKind kind, HTREEITEM parent, bool sorted);
     ItemText itemText(HTREEITEM item) const;
+    // Lists the folder at the path below the parent item, its subfolders
+    // filled too, before it returns.
     void fill(const std::u16string& path, int level, HTREEITEM parent);
+    // The fill that create starts: the tree grows step by step while the
+    // loop is idle, and a tap acts on what is there. Whatever changes the
+    // tree's items finishes it first.
+    bool filling() const { return !pendingFolders.empty(); }
+    void finishFill();
 
     // The path walks. A folder's path ends with a backslash, and so does a
     // note's full path; the top item stands for the root folder.
@@ -84,6 +96,16 @@ public:
     bool showFiles = false;
 
 private:
+    // A folder found and inserted whose own entries are still to be read.
+    struct PendingFolder {
+        std::u16string path;
+        int level = 0;
+        HTREEITEM item = nullptr;
+    };
+
+    void startFill(HTREEITEM rootItem);
+    bool fillStep();
+    std::size_t readNextFolder(std::vector<PendingFolder>& pending);
     HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
     HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
     bool isLive(HTREEITEM item) const;
@@ -95,4 +117,7 @@ private:
     void openSelectedNote();
     bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);
+
+    // The fill's folders still to be read, the next one last.
+    std::vector<PendingFolder> pendingFolders;
 };

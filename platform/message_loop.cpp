@@ -1,6 +1,6 @@
 // The message queue and loop: sent and posted messages, the quit message,
-// key messages made from Qt's key events, timers, and the testing hooks that
-// run the loop.
+// key messages made from Qt's key events, timers, the steps of idle work,
+// and the testing hooks that run the loop.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/idle_work.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 
@@ -184,11 +185,17 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace {
 
+bool nothingQueued()
+{
+    return loop().queue.empty() && !loop().quitPosted;
+}
+
 // One pass of a loop that waits: takes the next queued item, or the quit
 // message, or else runs Qt's events once, waiting for some when there is
-// nothing to do. Returns 1 with a message, 0 with WM_QUIT, -1 after a
-// callback or a round of Qt events (a caller with a condition of its own
-// checks it then).
+// nothing to do. With idle work pending it does not wait: once Qt's events
+// leave nothing queued, one step of the work runs. Returns 1 with a
+// message, 0 with WM_QUIT, -1 after a callback, a round of Qt events or a
+// step (a caller with a condition of its own checks it then).
 int takeOrWaitOnce(MSG* message)
 {
     switch (takeOne(message)) {
@@ -202,8 +209,13 @@ int takeOrWaitOnce(MSG* message)
         return 0;
     }
     QCoreApplication::sendPostedEvents();
-    if (loop().queue.empty() && !loop().quitPosted)
+    if (platform::hasIdleWork()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (nothingQueued())
+            platform::runIdleStep();
+    } else if (nothingQueued()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return -1;
 }
 
@@ -315,16 +327,21 @@ void post(std::function<void()> callback)
 
 bool queueIsEmpty()
 {
-    return loop().queue.empty();
+    return loop().queue.empty() && !platform::hasIdleWork();
 }
 
+// Idle work ends by itself, so its steps do not count as rounds.
 void runUntilIdle()
 {
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 1000;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (loop().queue.empty())
-            return;
+        if (loop().queue.empty()) {
+            if (!platform::runIdleStep())
+                return;
+            continue;
+        }
+        ++round;
         MSG message;
         while (takeMessage(&message)) {
             TranslateMessage(&message);
