@@ -70,11 +70,19 @@ void FolderBrowser::startFill(HTREEITEM rootItem)
     platform::addIdleWork(window, [this] { return fillStep(); });
 }
 
+// Between two steps the loop paints the grown tree, and that costs more as
+// the tree grows: a step lasts a few times as long as the loop was away, so
+// the fill keeps most of the loop's time and the user waits for one step at
+// most.
 bool FolderBrowser::fillStep()
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::duration away = lastFillStepEnd ? start - *lastFillStepEnd : Clock::duration::zero();
     std::size_t entries = 0;
-    while (entries < kEntriesPerFillStep && !pendingFolders.empty())
+    while (filling() && (entries < kEntriesPerFillStep || Clock::now() - start < kFillShare * away))
         entries += readNextFolder(pendingFolders);
+    lastFillStepEnd = Clock::now();
     return filling();
 }
 
@@ -133,9 +141,10 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
 }
 
 // Reads one folder: its subfolders are inserted in the control's sorted
-// order and wait to be read in turn, first found first; its notes follow
-// them in the user's collation order. Answers the number of entries read,
-// the folder itself counted.
+// order and wait to be read in turn, first in that order first; its notes
+// follow them in the user's collation order. The subfolders arrive sorted
+// by the control's own comparison, so each lands at the end of its
+// siblings. Answers the number of entries read, the folder itself counted.
 std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending)
 {
     const PendingFolder folder = std::move(pending.back());
@@ -144,23 +153,26 @@ std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending)
     HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 1;
-    const int level = folder.level + 1;
-    std::vector<PendingFolder> subfolders;
+    std::vector<std::u16string> subfolders;
     std::vector<std::u16string> notes;
     do {
-        if (isFolderEntry(found)) {
-            HTREEITEM child = insertItem(found.cFileName, level, ItemKind::Folder, folder.item, true);
-            subfolders.push_back({joinedPath(folder.path, found.cFileName), level, child});
-        } else if (showFiles && isNoteFile(found.cFileName)) {
+        if (isFolderEntry(found))
+            subfolders.emplace_back(found.cFileName);
+        else if (showFiles && isNoteFile(found.cFileName))
             notes.emplace_back(found.cFileName);
-        }
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    std::stable_sort(subfolders.begin(), subfolders.end(), collatesBefore);
     std::stable_sort(notes.begin(), notes.end(), collatesBefore);
+    const int level = folder.level + 1;
+    const std::size_t firstNew = pending.size();
+    for (const std::u16string& name : subfolders) {
+        HTREEITEM child = insertItem(name.c_str(), level, ItemKind::Folder, folder.item, true);
+        pending.push_back({joinedPath(folder.path, name), level, child});
+    }
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNew), pending.end());
     for (const std::u16string& note : notes)
         insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
-    pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
-                   std::make_move_iterator(subfolders.rend()));
     return 1 + subfolders.size() + notes.size();
 }
 

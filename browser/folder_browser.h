@@ -5,6 +5,7 @@
 // the owner which folder to list or which note to preview.
 
 #include <cstdint>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,9 +22,12 @@ public:
     // Item texts are read back with room for the longest name the file
     // system takes.
     static constexpr int kTextBufferLength = 260;
-    // The folders below the root are read in steps of about this many
+    // The folders below the root are read in steps of at least this many
     // entries while the loop has nothing else to do.
     static constexpr std::size_t kEntriesPerFillStep = 2048;
+    // And of at least this many times the time the loop spent on other
+    // things since the last step.
+    static constexpr int kFillShare = 3;
 
     struct ItemText {
         std::u16string text;
@@ -120,4 +124,5 @@ private:
 
     // The fill's folders still to be read, the next one last.
     std::vector<PendingFolder> pendingFolders;
+    std::optional<std::chrono::steady_clock::time_point> lastFillStepEnd;
 };
