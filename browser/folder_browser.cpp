@@ -80,8 +80,14 @@ bool FolderBrowser::fillStep()
     const Clock::time_point start = Clock::now();
     const Clock::duration away = lastFillStepEnd ? start - *lastFillStepEnd : Clock::duration::zero();
     std::size_t entries = 0;
+    std::vector<PendingFolder> found;
     while (filling() && (entries < kEntriesPerFillStep || Clock::now() - start < kFillShare * away))
-        entries += readNextFolder(pendingFolders);
+        entries += readNextFolder(pendingFolders, found);
+    // A folder found in this step is read in a later one, once the control
+    // has shown it: the view finds a folder it does not show yet only by
+    // looking at every row it shows.
+    pendingFolders.insert(pendingFolders.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.end()));
     lastFillStepEnd = Clock::now();
     return filling();
 }
@@ -89,7 +95,7 @@ bool FolderBrowser::fillStep()
 void FolderBrowser::finishFill()
 {
     while (filling())
-        readNextFolder(pendingFolders);
+        readNextFolder(pendingFolders, pendingFolders);
 }
 
 void FolderBrowser::loadImages()
@@ -137,40 +143,41 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
 {
     std::vector<PendingFolder> pending{{path, level, parent}};
     while (!pending.empty())
-        readNextFolder(pending);
+        readNextFolder(pending, pending);
 }
 
-// Reads one folder: its subfolders are inserted in the control's sorted
-// order and wait to be read in turn, first in that order first; its notes
+// Reads the next folder of `pending`: its subfolders are inserted in the
+// control's sorted order and join `found`, to be read first in that order
+// first; its notes
 // follow them in the user's collation order. The subfolders arrive sorted
 // by the control's own comparison, so each lands at the end of its
 // siblings. Answers the number of entries read, the folder itself counted.
-std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending)
+std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found)
 {
     const PendingFolder folder = std::move(pending.back());
     pending.pop_back();
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &found);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return 1;
     std::vector<std::u16string> subfolders;
     std::vector<std::u16string> notes;
     do {
-        if (isFolderEntry(found))
-            subfolders.emplace_back(found.cFileName);
-        else if (showFiles && isNoteFile(found.cFileName))
-            notes.emplace_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
+        if (isFolderEntry(entry))
+            subfolders.emplace_back(entry.cFileName);
+        else if (showFiles && isNoteFile(entry.cFileName))
+            notes.emplace_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     std::stable_sort(subfolders.begin(), subfolders.end(), collatesBefore);
     std::stable_sort(notes.begin(), notes.end(), collatesBefore);
     const int level = folder.level + 1;
-    const std::size_t firstNew = pending.size();
+    const std::size_t firstNew = found.size();
     for (const std::u16string& name : subfolders) {
         HTREEITEM child = insertItem(name.c_str(), level, ItemKind::Folder, folder.item, true);
-        pending.push_back({joinedPath(folder.path, name), level, child});
+        found.push_back({joinedPath(folder.path, name), level, child});
     }
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNew), pending.end());
+    std::reverse(found.begin() + static_cast<std::ptrdiff_t>(firstNew), found.end());
     for (const std::u16string& note : notes)
         insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
     return 1 + subfolders.size() + notes.size();

@@ -109,7 +109,7 @@ private:
 
     void startFill(HTREEITEM rootItem);
     bool fillStep();
-    std::size_t readNextFolder(std::vector<PendingFolder>& pending);
+    std::size_t readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found);
     HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
     HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
     bool isLive(HTREEITEM item) const;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ TEST(Fill, TheWindowIsPaintedBeforeTheTreeIsFilledAndTheTreeGrowsInSteps)
     EXPECT_EQ(counts.front(), 1);  // "ROOT" alone, before the first step
     for (std::size_t i = 1; i < counts.size(); ++i)
         EXPECT_LE(counts[i - 1], counts[i]);
-    EXPECT_LT(counts.back(), kTreeItems);
+    // Between two steps the tree held some of its items.
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](LRESULT c) { return c > 1 && c < kTreeItems; }));
     EXPECT_EQ(filled, kTreeItems);
     EXPECT_TRUE(paints.seen);
 }
