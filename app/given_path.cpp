@@ -47,6 +47,8 @@ void showFolderInTree(const std::u16string& folder)
     const std::u16string labels = treeLabelsOf(folder);
     if (labels.empty())
         return refuse(folder, "not a folder below the notes folder");
+    // The folder may lie where the tree has not been read yet.
+    browserMode.tree.finishFill();
     HTREEITEM item = browserMode.tree.itemAtLabelPath(labels);
     if (item == nullptr)
         return refuse(folder, "not shown in the folder tree");

@@ -150,6 +150,8 @@ void ModeBrowser::followDisk()
 {
     followPosted = false;
     followingDisk = true;
+    // A folder the fill has not read yet is read as it now is.
+    tree.finishFill();
     for (const auto& [native, folder] : std::exchange(changedFolders, {}))
         tree.onFolderChanged(folder);
     if (!caretAfterRename.empty()) {

@@ -50,7 +50,29 @@ void FileBrowser::showFolder(const std::u16string& folder)
         currentName.clear();
     shownFolder = folder;
     SendMessageW(window, LVM_DELETEALLITEMS, 0, 0);
-    fill(folder);
+    notesListed = false;
+    listNotesWhenShown();
+}
+
+void FileBrowser::listNotesWhenShown()
+{
+    if (isShown())
+        listNotes();
+}
+
+void FileBrowser::listNotes()
+{
+    if (notesListed)
+        return;
+    notesListed = true;
+    fill(shownFolder);
+}
+
+bool FileBrowser::isShown() const
+{
+    RECT placed;
+    GetWindowRect(window, &placed);
+    return placed.right > placed.left && placed.bottom > placed.top;
 }
 
 void FileBrowser::fill(const std::u16string& folder)
@@ -82,6 +104,7 @@ std::optional<std::u16string> FileBrowser::newFile(const std::u16string& folder)
 
 void FileBrowser::beginRename(const std::u16string& name)
 {
+    listNotes();
     LVFINDINFOW find;
     find.flags = LVFI_PARTIAL;
     find.psz = name.c_str();
@@ -92,6 +115,7 @@ void FileBrowser::beginRename(const std::u16string& name)
 
 void FileBrowser::selectNote(const std::u16string& name)
 {
+    listNotes();
     LVFINDINFOW find;
     find.flags = LVFI_STRING;
     find.psz = name.c_str();

@@ -17,9 +17,14 @@ public:
 
     void create(HINSTANCE instance, HWND parent, const Settings* settings, int left, int top, int right,
                 int bottom);
-    // Lists the notes of `folder`, a path that ends with a backslash.
+    // Lists the notes of `folder`, a path that ends with a backslash. A
+    // list the layout gives no room reads them only once it is given some,
+    // or once an operation looks for one of its items.
     void showFolder(const std::u16string& folder);
     void fill(const std::u16string& folder);
+    // Called when the list has been moved: a list that now shows lists the
+    // folder's notes.
+    void listNotesWhenShown();
     // Creates an empty note with the first free default name in `folder`;
     // the name used, or none when the creation failed.
     std::optional<std::u16string> newFile(const std::u16string& folder);
@@ -50,6 +55,8 @@ public:
     std::u16string currentName;
 
 private:
+    bool isShown() const;
+    void listNotes();
     std::u16string itemText(int index) const;
     std::u16string pathOf(const std::u16string& name) const;
     void onItemChanged(const NMLISTVIEW& change);
@@ -58,4 +65,7 @@ private:
 
     // The folder whose notes are listed, as given to showFolder.
     std::u16string shownFolder;
+    // The items are those of the shown folder's notes; false while a list
+    // without room has not read them.
+    bool notesListed = true;
 };

@@ -206,6 +206,7 @@ void showInBrowser(ModeBrowser& browser, const std::u16string& folder, const std
     std::u16string labels = browser.tree.itemText(browser.tree.topItem()).text;
     if (!folder.empty())
         labels += u"/" + folder;
+    browser.tree.finishFill();
     if (HTREEITEM item = browser.tree.itemAtLabelPath(labels))
         browser.tree.selectItem(item);
     const int row = listRowNamed(browser.list.window, name);

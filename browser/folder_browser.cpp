@@ -10,6 +10,7 @@
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
 #include "platform/file_operation.h"
+#include "platform/idle_work.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -61,7 +62,41 @@ void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
     // Without a notes folder the paths would start at the top of the file system.
     if (rootFolder[0] != 0)
-        fill(rootFolder, kTopLevel, rootItem);
+        startFill(rootItem);
+}
+
+void FolderBrowser::startFill(HTREEITEM rootItem)
+{
+    pendingFolders.push_back({rootFolder, kTopLevel, rootItem});
+    platform::addIdleWork(window, [this] { return fillStep(); });
+}
+
+// Between two steps the loop paints the grown tree, and that costs more as
+// the tree grows: a step lasts a few times as long as the loop was away, so
+// the fill keeps most of the loop's time and the user waits for one step at
+// most.
+bool FolderBrowser::fillStep()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::duration away = lastFillStepEnd ? start - *lastFillStepEnd : Clock::duration::zero();
+    std::size_t entries = 0;
+    std::vector<PendingFolder> found;
+    while (filling() && (entries < kEntriesPerFillStep || Clock::now() - start < kFillShare * away))
+        entries += readNextFolder(pendingFolders, found);
+    // A folder found in this step is read in a later one, once the control
+    // has shown it: the view finds a folder it does not show yet only by
+    // looking at every row it shows.
+    pendingFolders.insert(pendingFolders.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.end()));
+    lastFillStepEnd = Clock::now();
+    return filling();
+}
+
+void FolderBrowser::finishFill()
+{
+    while (filling())
+        readNextFolder(pendingFolders, pendingFolders);
 }
 
 void FolderBrowser::loadImages()
@@ -105,32 +140,53 @@ FolderBrowser::ItemText FolderBrowser::itemText(HTREEITEM item) const
     return {buffer, kindOf(query.lParam)};
 }
 
-// Depth first: each subfolder is filled as soon as it is inserted. The notes
-// of a folder are collected while it is read and follow its subfolders in
-// the user's collation order.
 void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(joinedPath(path, u"*.*").c_str(), &found);
+    std::vector<PendingFolder> pending{{path, level, parent}};
+    while (!pending.empty())
+        readNextFolder(pending, pending);
+}
+
+// Reads the next folder of `pending`: its subfolders are inserted in the
+// control's sorted order and join `found`, to be read first in that order
+// first; its notes
+// follow them in the user's collation order. The subfolders arrive sorted
+// by the control's own comparison, so each lands at the end of its
+// siblings. Answers the number of entries read, the folder itself counted.
+std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found)
+{
+    const PendingFolder folder = std::move(pending.back());
+    pending.pop_back();
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return 1;
+    std::vector<std::u16string> subfolders;
     std::vector<std::u16string> notes;
     do {
-        if (isFolderEntry(found)) {
-            HTREEITEM child = insertItem(found.cFileName, level + 1, ItemKind::Folder, parent, true);
-            fill(joinedPath(path, found.cFileName), level + 1, child);
-        } else if (showFiles && isNoteFile(found.cFileName)) {
-            notes.emplace_back(found.cFileName);
-        }
-    } while (FindNextFileW(search, &found));
+        if (isFolderEntry(entry))
+            subfolders.emplace_back(entry.cFileName);
+        else if (showFiles && isNoteFile(entry.cFileName))
+            notes.emplace_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
+    std::stable_sort(subfolders.begin(), subfolders.end(), collatesBefore);
     std::stable_sort(notes.begin(), notes.end(), collatesBefore);
+    const int level = folder.level + 1;
+    const std::size_t firstNew = found.size();
+    for (const std::u16string& name : subfolders) {
+        HTREEITEM child = insertItem(name.c_str(), level, ItemKind::Folder, folder.item, true);
+        found.push_back({joinedPath(folder.path, name), level, child});
+    }
+    std::reverse(found.begin() + static_cast<std::ptrdiff_t>(firstNew), found.end());
     for (const std::u16string& note : notes)
-        insertItem(note.c_str(), level + 1, ItemKind::Note, parent, false);
+        insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
+    return 1 + subfolders.size() + notes.size();
 }
 
 void FolderBrowser::reload()
 {
+    pendingFolders.clear();
     if (HTREEITEM top = topItem())
         SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(top));
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
@@ -207,8 +263,10 @@ std::u16string FolderBrowser::selectedFolderPath() const
     return folderPathOf(selectedItem());
 }
 
+// A folder the fill has still to read would list the new entry a second time.
 std::optional<std::u16string> FolderBrowser::newFolder()
 {
+    finishFill();
     if (selectedItem() == nullptr)
         return std::nullopt;
     return createUnderDefaultName(selectedFolderPath(), u"새 폴더", u"", createFolder, window, kCannotCreateFolder);
@@ -216,6 +274,7 @@ std::optional<std::u16string> FolderBrowser::newFolder()
 
 std::optional<std::u16string> FolderBrowser::newFile()
 {
+    finishFill();
     if (selectedItem() == nullptr)
         return std::nullopt;
     return createUnderDefaultName(selectedFolderPath(), u"새 파일", u".txt", createEmptyNote, window,
@@ -224,6 +283,7 @@ std::optional<std::u16string> FolderBrowser::newFile()
 
 HTREEITEM FolderBrowser::insertChild(const std::u16string& name, ItemKind kind)
 {
+    finishFill();
     HTREEITEM parent = selectedItem();
     if (parent == nullptr)
         return nullptr;
@@ -280,6 +340,7 @@ void FolderBrowser::deleteSelected()
 // item, when the tree still holds it, goes from the tree.
 void FolderBrowser::deleteTarget(const DeleteTarget& target)
 {
+    finishFill();
     if (isLive(target.item) && isGoneFromDisk(target.item))
         return;
     if (target.kind != ItemKind::Folder) {
@@ -397,6 +458,7 @@ void FolderBrowser::renameItem(const NMTVDISPINFOW& edit)
         MessageBoxW(window, kCannotRenameFolder, kErrorCaption, MB_ICONERROR);
         return;
     }
+    finishFill();
     if (isGoneFromDisk(item))
         return;
     const std::u16string target = joinedPath(fullPathOf(parent), edited);

@@ -5,6 +5,8 @@
 // the owner which folder to list or which note to preview.
 
 #include <cstdint>
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,12 @@ public:
     // Item texts are read back with room for the longest name the file
     // system takes.
     static constexpr int kTextBufferLength = 260;
+    // The folders below the root are read in steps of at least this many
+    // entries while the loop has nothing else to do.
+    static constexpr std::size_t kEntriesPerFillStep = 2048;
+    // And of at least this many times the time the loop spent on other
+    // things since the last step.
+    static constexpr int kFillShare = 3;
 
     struct ItemText {
         std::u16string text;
@@ -33,9 +41,16 @@ public:
 
     HTREEITEM insertItem(LPCWSTR text, int level, ItemKind kind, HTREEITEM parent, bool sorted);
     ItemText itemText(HTREEITEM item) const;
+    // Lists the folder at the path below the parent item, its subfolders
+    // filled too, before it returns.
     void fill(const std::u16string& path, int level, HTREEITEM parent);
     // Reads the whole tree again from the root folder; nothing is selected.
     void reload();
+    // The fill that create starts: the tree grows step by step while the
+    // loop is idle, and a tap acts on what is there. Whatever changes the
+    // tree's items finishes it first.
+    bool filling() const { return !pendingFolders.empty(); }
+    void finishFill();
 
     // The path walks. A folder's path ends with a backslash, and so does a
     // note's full path; the top item stands for the root folder.
@@ -95,6 +110,16 @@ public:
     bool showFiles = false;
 
 private:
+    // A folder found and inserted whose own entries are still to be read.
+    struct PendingFolder {
+        std::u16string path;
+        int level = 0;
+        HTREEITEM item = nullptr;
+    };
+
+    void startFill(HTREEITEM rootItem);
+    bool fillStep();
+    std::size_t readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found);
     HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
     HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
     bool isLive(HTREEITEM item) const;
@@ -109,4 +134,8 @@ private:
     void openSelectedNote();
     bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);
+
+    // The fill's folders still to be read, the next one last.
+    std::vector<PendingFolder> pendingFolders;
+    std::optional<std::chrono::steady_clock::time_point> lastFillStepEnd;
 };

@@ -200,6 +200,7 @@ LRESULT ModeBrowser::onSize(HWND, UINT, WPARAM, LPARAM)
     computeLayout();
     moveTo(tree, treeRect);
     moveTo(list, listRect);
+    list.listNotesWhenShown();
     viewer.resize(previewRect.left, previewRect.top, previewRect.right - previewRect.left,
                   previewRect.bottom - previewRect.top);
     return 0;

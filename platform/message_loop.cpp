@@ -1,5 +1,5 @@
 // The message queue and loop: sent and posted messages, the quit message,
-// key messages made from Qt's key events, and timers.
+// key messages made from Qt's key events, timers and the steps of idle work.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/idle_work.h"
 #include "platform/single_instance.h"
 #include "platform/window_object.h"
 
@@ -191,11 +192,17 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace {
 
+bool nothingQueued()
+{
+    return loop().queue.empty() && !loop().quitPosted;
+}
+
 // One pass of a loop that waits: takes the next queued item, or the quit
 // message, or else runs Qt's events once, waiting for some when there is
-// nothing to do. Returns 1 with a message, 0 with WM_QUIT, -1 after a
-// callback or a round of Qt events (a caller with a condition of its own
-// checks it then).
+// nothing to do. With idle work pending it does not wait: once Qt's events
+// leave nothing queued, one step of the work runs. Returns 1 with a
+// message, 0 with WM_QUIT, -1 after a callback, a round of Qt events or a
+// step (a caller with a condition of its own checks it then).
 int takeOrWaitOnce(MSG* message)
 {
     switch (takeOne(message)) {
@@ -209,10 +216,15 @@ int takeOrWaitOnce(MSG* message)
         return 0;
     }
     QCoreApplication::sendPostedEvents();
-    if (loop().queue.empty() && !loop().quitPosted)
+    if (nothingQueued())
         platform::runForegroundIdleHooks();
-    if (loop().queue.empty() && !loop().quitPosted)
+    if (platform::hasIdleWork()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (nothingQueued())
+            platform::runIdleStep();
+    } else if (nothingQueued()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return -1;
 }
 
@@ -322,16 +334,19 @@ namespace platform {
 
 bool queueIsEmpty()
 {
-    return loop().queue.empty();
+    return loop().queue.empty() && !platform::hasIdleWork();
 }
 
-void dispatchQueuedMessages()
+bool dispatchQueuedMessages()
 {
+    bool dispatched = false;
     MSG message;
     while (takeMessage(&message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        dispatched = true;
     }
+    return dispatched;
 }
 
 void holdTimers(bool held)

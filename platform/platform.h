@@ -11,7 +11,8 @@
 //   and brings in the user's input; the object, not the widget, is the truth.
 // * Messages: SendMessageW calls the procedure at once; PostMessageW queues.
 //   GetMessageW pops the platform's queue and, while it is empty, runs Qt's
-//   event processing until something arrives. Modal dialogs and message
+//   event processing until something arrives, or, with idle work pending,
+//   one step of that work (idle_work.h). Modal dialogs and message
 //   boxes run the one modal loop of ours (runModalLoop), never
 //   QDialog::exec: it checks its condition after every message and every
 //   round of Qt events, so a click that answers acts at once.

@@ -44,9 +44,10 @@ const std::vector<LOGFONTW>& createdFonts();
 
 // Runs a callback inside the program's message loop, in queue order.
 void post(std::function<void()> callback);
-// True when the platform's queue holds nothing.
+// True when the platform's queue holds nothing and no idle work remains.
 bool queueIsEmpty();
-// Processes Qt events and the platform queue until nothing is left to do.
+// Processes Qt events, the platform queue and the steps of idle work until
+// nothing is left to do.
 void runUntilIdle();
 // With manual timers, time never passes by itself: only fireTimers ticks.
 void setManualTimers(bool on);

@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/single_instance.h"
 #include "platform/window_frame.h"
+#include "platform/idle_work.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
 
@@ -269,6 +270,7 @@ BOOL DestroyWindow(HWND window)
     for (HWND child : std::vector<HWND>(window->children))
         DestroyWindow(child);
     platform::killTimersOf(window);
+    platform::dropIdleWorkOf(window);
     platform::stopListeningAsInstance(window);
     if (core().focus == window)
         core().focus = nullptr;

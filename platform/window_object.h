@@ -131,7 +131,7 @@ void runForegroundIdleHooks();
 // queued message (the callbacks queued among them run in order), and
 // timers held so that they tick only when told.
 bool queueIsEmpty();
-void dispatchQueuedMessages();
+bool dispatchQueuedMessages();  // true when it took any message
 void holdTimers(bool held);
 void tickTimers();
 std::vector<std::pair<HWND, UINT_PTR>> runningTimers();

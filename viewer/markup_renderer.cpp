@@ -43,14 +43,15 @@ MarkupStyle MarkupStyle::read(const Settings& settings)
     return style;
 }
 
-MarkupRenderer::MarkupRenderer(Text text, const MarkupStyle& style, HDC dc, std::vector<std::int32_t>& lineTops)
-    : text_(text), style_(style), dc_(dc), lineTops_(lineTops)
+MarkupRenderer::MarkupRenderer(Text text, const MarkupStyle& style, HDC dc, MarkupLines lines)
+    : text_(text), style_(style), dc_(dc), lineTops_(lines.tops), lineStarts_(lines.starts)
 {
 }
 
 std::int32_t MarkupRenderer::layOut(const MarkupView& view)
 {
     lineTops_.assign(1, 0);
+    lineStarts_.clear();
     run(view, true);
     return area_.bottom + view.scrollPosition;
 }
@@ -70,6 +71,10 @@ void MarkupRenderer::run(const MarkupView& view, bool layout)
     area_.right = view.textRight;
     // A note without a text line has its document bottom at 0.
     area_.bottom = -view.scrollPosition;
+    if (layout_)
+        recordLineStart();
+    else if (!lineStarts_.empty())
+        resumeAt(firstLineInView());
     while (!ended_ && position_ < kTextLimit) {
         const WCHAR c = text_[position_];
         if (inHead_)
@@ -181,6 +186,8 @@ void MarkupRenderer::finishEmptyLine(WCHAR c)
     startNextLine();
     if (lastLine)
         ended_ = true;
+    else if (layout_)
+        recordLineStart();
 }
 
 // A NUL ends the text, and so does a CR followed by it: nothing behind the
@@ -215,6 +222,8 @@ void MarkupRenderer::finishTextLine(WCHAR c)
     const bool nextLineBelowView = !layout_ && view_.stopsBelowView && area_.top > view_.height;
     if (nextLineBelowView || lastLine)
         ended_ = true;
+    else if (layout_)
+        recordLineStart();
 }
 
 // Selects the font of the line's depth, if the registry gave one, and
@@ -336,4 +345,58 @@ void MarkupRenderer::setLineTop(std::size_t line, std::int32_t top)
 std::int32_t MarkupRenderer::lineTop(std::size_t line) const
 {
     return line < lineTops_.size() ? lineTops_[line] : kBelowEveryLine;
+}
+
+// Taken where a line begins: its place in the text and the list state that
+// carries into it from the lines above.
+void MarkupRenderer::recordLineStart()
+{
+    MarkupLineStart start;
+    start.position = static_cast<std::uint16_t>(position_);
+    start.depth = static_cast<std::uint8_t>(depth_);
+    if (depthFont_[0] == style_.body)
+        start.leadFont = MarkupLineStart::LeadFont::Body;
+    else if (depthCounter_[0] >= 1 && depthFont_[0] == style_.headings[depthCounter_[0] - 1])
+        start.leadFont = MarkupLineStart::LeadFont::Heading;
+    for (std::size_t d = 1; d < kDepthSlots; ++d) {
+        if (depthMarks_[d] != 0)
+            start.listDepths |= static_cast<std::uint16_t>(1u << d);
+    }
+    for (std::size_t d = 0; d < kDepthSlots; ++d)
+        start.counters[d] = static_cast<std::int16_t>(depthCounter_[d]);
+    lineStarts_.push_back(start);
+}
+
+// A list run's depths hold the body font and their own depth as the count
+// of their markers; depth 0 holds the font its line chose.
+void MarkupRenderer::resumeAt(std::size_t line)
+{
+    const MarkupLineStart& start = lineStarts_[line];
+    for (std::size_t d = 1; d < kDepthSlots; ++d) {
+        const bool inRun = (start.listDepths >> d & 1u) != 0;
+        depthFont_[d] = inRun ? style_.body : std::nullopt;
+        depthMarks_[d] = inRun ? static_cast<std::int32_t>(d) : 0;
+    }
+    for (std::size_t d = 0; d < kDepthSlots; ++d)
+        depthCounter_[d] = start.counters[d];
+    switch (start.leadFont) {
+    case MarkupLineStart::LeadFont::None: depthFont_[0] = std::nullopt; break;
+    case MarkupLineStart::LeadFont::Body: depthFont_[0] = style_.body; break;
+    case MarkupLineStart::LeadFont::Heading: depthFont_[0] = style_.headings[depthCounter_[0] - 1]; break;
+    }
+    depth_ = start.depth;
+    position_ = start.position;
+    lineNumber_ = line;
+    area_.top = lineTop(line) - view_.scrollPosition;
+    area_.bottom = area_.top;
+    startNextLine();
+}
+
+// The first line that reaches below the top of the view: every line above
+// it, with its bullet or number, lies wholly above the view.
+std::size_t MarkupRenderer::firstLineInView() const
+{
+    const auto below = std::upper_bound(lineTops_.begin(), lineTops_.end(), view_.scrollPosition);
+    const std::size_t line = below == lineTops_.begin() ? 0 : static_cast<std::size_t>(below - lineTops_.begin()) - 1;
+    return std::min(line, lineStarts_.size() - 1);
 }

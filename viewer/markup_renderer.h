@@ -3,10 +3,10 @@
 // bulleted and numbered items and body lines on a device context.
 //
 // A layout pass draws every line and records in the line table the document
-// y at which each line starts. A repaint pass takes the tops from that table,
-// draws the text of the lines in view only and stops below the view. Either
-// pass walks the text from its first character, since list depths and
-// numbers depend on every line above.
+// y at which each line starts, and where in the text each line begins with
+// the list depths and numbers in force there. A repaint pass starts at the
+// first line in view from that record, draws the lines in view and stops
+// below the view.
 
 #include <array>
 #include <cstddef>
@@ -19,6 +19,9 @@
 #include "platform/platform.h"
 
 class Settings;
+
+// Depths 0 (headings and body lines) to 9.
+inline constexpr std::size_t kMarkupDepthSlots = 10;
 
 // What a note is drawn with: the registry's fonts and the indentation keys,
 // read once for a pass. A font is empty when the registry had no style to
@@ -46,21 +49,41 @@ struct MarkupView {
     bool stopsBelowView = false;
 };
 
+// Where a line begins in the text and the list state it begins with: the
+// depth, which depths are in the current list run (their font is the body
+// font), the font of depth 0 and the counters. A counter counts at most one
+// line per three characters, so 16 bits hold it.
+struct MarkupLineStart {
+    enum class LeadFont : std::uint8_t { None, Body, Heading };
+
+    std::uint16_t position = 0;
+    std::uint8_t depth = 0;
+    LeadFont leadFont = LeadFont::None;
+    std::uint16_t listDepths = 0;  // bit d: depth d is in the current list run
+    std::array<std::int16_t, kMarkupDepthSlots> counters{};
+};
+
+// What the layout pass leaves for the repaint passes after it.
+struct MarkupLines {
+    std::vector<std::int32_t>& tops;  // the document y of every line's top
+    std::vector<MarkupLineStart>& starts;
+};
+
 class MarkupRenderer {
 public:
     // The most characters a note holds; its buffer adds the terminator.
     static constexpr std::size_t kTextLimit = kNoteLimit;
     static constexpr std::size_t kTextBufferLength = kNoteBufferLength;
-    // Depths 0 (headings and body lines) to 9; longer marker runs are depth 9.
-    static constexpr std::size_t kDepthSlots = 10;
+    // Longer marker runs than nine are depth 9.
+    static constexpr std::size_t kDepthSlots = kMarkupDepthSlots;
     static constexpr int kMaxDepth = 9;
 
     using Text = std::span<const WCHAR, kTextBufferLength>;
 
     // One renderer makes one pass. The text is NUL-terminated within its
-    // buffer; the line table belongs to the viewer, which keeps it from one
+    // buffer; the line tables belong to the viewer, which keeps them from one
     // pass to the next.
-    MarkupRenderer(Text text, const MarkupStyle& style, HDC dc, std::vector<std::int32_t>& lineTops);
+    MarkupRenderer(Text text, const MarkupStyle& style, HDC dc, MarkupLines lines);
 
     // Answers the document bottom: where the last text line ends, 0 with no
     // text line.
@@ -89,13 +112,18 @@ private:
     void clearDepthTables();
     void setLineTop(std::size_t line, std::int32_t top);
     std::int32_t lineTop(std::size_t line) const;
+    void recordLineStart();
+    void resumeAt(std::size_t line);
+    std::size_t firstLineInView() const;
 
     Text text_;
     const MarkupStyle& style_;
     HDC dc_;
     std::vector<std::int32_t>& lineTops_;
+    std::vector<MarkupLineStart>& lineStarts_;
 
-    // The list state, rebuilt from the start of the text on every pass.
+    // The list state, rebuilt from the start of the text by a layout pass
+    // and taken from the line starts by a repaint pass.
     std::array<std::optional<HFONT>, kDepthSlots> depthFont_;
     std::array<std::int32_t, kDepthSlots> depthMarks_{};
     std::array<std::int32_t, kDepthSlots> depthCounter_{};  // entry 0: the heading level

@@ -213,7 +213,7 @@ int MemoViewer::paint(HDC dc)
     if (!text)
         return 0;
     const MarkupStyle style = MarkupStyle::read(*settings);
-    MarkupRenderer renderer(MarkupRenderer::Text(text.get(), kTextBufferLength), style, dc, lineTops);
+    MarkupRenderer renderer(MarkupRenderer::Text(text.get(), kTextBufferLength), style, dc, {lineTops, lineStarts});
     const MarkupView view = currentView();
     if (layoutPending)
         finishLayout(renderer.layOut(view), view);

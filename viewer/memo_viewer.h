@@ -45,8 +45,10 @@ public:
     std::int32_t scrollMax = 0;
     // The next paint lays the text out: it changed, or nothing was laid out yet.
     bool layoutPending = true;
-    // The document y of the top of every line; written by the layout pass.
+    // The document y of the top of every line, and where in the text each
+    // line begins with the list state there; written by the layout pass.
     std::vector<std::int32_t> lineTops;
+    std::vector<MarkupLineStart> lineStarts;
 
     // Stylus dragging and gliding.
     std::uint8_t dragging = 0;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/idle_work.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 
@@ -20,12 +21,16 @@ bool queueIsEmpty()
 
 void runUntilIdle()
 {
-    for (int round = 0; round < 1000; ++round) {
+    // Idle work ends by itself, so its steps do not count as rounds.
+    for (int round = 0; round < 1000;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (platform::queueIsEmpty())
             return;
-        platform::dispatchQueuedMessages();
+        if (platform::dispatchQueuedMessages())
+            ++round;
+        else
+            platform::runIdleStep();
     }
 }
 

@@ -348,3 +348,59 @@ TEST(NoteList, TheCurrentNoteIsForgottenWhenTheListShowsAnotherFolder)
     EXPECT_EQ(fileContent(program.folder() / "notes/x.txt"), "root x");
     EXPECT_EQ(fileContent(program.folder() / "notes/a/x.txt"), "a x");
 }
+
+// In the layouts without a list the list control is there at zero size and
+// lists nothing: the folders the tree reports are read only once the list
+// is given room, or when an operation looks for one of its items.
+class HiddenList : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HiddenList, ReadsNoNotesUntilItIsShown)
+{
+    ProgramRun program(browserSettings(GetParam()));
+    program.writeFile("notes/a.txt", "root a");
+    program.writeFile("notes/f/b.txt", "f b");
+    program.writeFile("notes/f/c.pk", "f c");
+    Lines atStart{"not read"};
+    Lines afterTap{"not read"};
+    Lines shown;
+    program.run({
+        [&] {
+            atStart = listNames();
+            browserMode.tree.selectItem(treeItem(u"ROOT/f"));
+        },
+        [&] {
+            afterTap = listNames();
+            browserMode.list.moveTo(0, 0, 100, 100);
+            browserMode.list.listNotesWhenShown();
+            shown = listNames();
+        },
+    });
+    EXPECT_EQ(atStart, Lines{});
+    EXPECT_EQ(afterTap, Lines{});
+    EXPECT_EQ(shown, (Lines{"b.txt", "c.pk"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HiddenList, ::testing::Values("treePreview", "TreeOnly", "noneOfTheTen"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Delete through the menu acts on the hidden list's current note as before,
+// and the list, still without room, reads the folder no more.
+TEST(NoteList, AHiddenListStillDeletesItsCurrentNote)
+{
+    ProgramRun program(browserSettings("treePreview"));
+    program.writeFile("notes/a.txt", "root a");
+    program.writeFile("notes/b.txt", "root b");
+    Lines afterDelete{"not read"};
+    program.run({
+        [] {
+            browserMode.list.selectNote(u"b.txt");
+            EXPECT_EQ(browserMode.list.currentName, u"b.txt");
+            EXPECT_EQ(previewText(), "root b");
+            browserMode.list.focus();
+            deleteAnswering(IDOK);
+        },
+        [&] { afterDelete = listNames(); },
+    });
+    EXPECT_EQ(afterDelete, Lines{});
+    EXPECT_EQ(entriesBelow(program.folder() / "notes"), (Lines{"file \"a.txt\""}));
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -271,14 +272,14 @@ TEST_F(RendererTest, ARepaintAfterAScrollDrawsTheLinesInViewAtTheirRecordedTops)
 
     // Line i starts at i * pitch. In view at position 300: line 16 (288 to
     // 305) to line 33 (594 to 611, its top 294 on screen); line 34 would
-    // start below the view. Numbers are drawn for every line up to there.
+    // start below the view. The lines above lie wholly above the view and
+    // draw nothing, their numbers neither.
     const int firstInView = 16;
     const int lastInView = 33;
     std::vector<std::pair<Draw, int>> expected;
     for (const RecordedCall& call : layout) {
         const int line = call.rect.top / kBodyPitch;
-        const bool wanted = call.format == kText ? line >= firstInView && line <= lastInView : line <= lastInView;
-        if (wanted)
+        if (line >= firstInView && line <= lastInView)
             expected.push_back({drawsOf({call})[0], call.rect.top - position});
     }
     std::vector<std::pair<Draw, int>> drawn;
@@ -286,6 +287,76 @@ TEST_F(RendererTest, ARepaintAfterAScrollDrawsTheLinesInViewAtTheirRecordedTops)
         drawn.push_back({drawsOf({call})[0], call.rect.top});
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(scrollInfo().nMax, range);
+}
+
+// A note as long as a note gets: sections of nested numbers and bullets
+// under headings, wrapped body lines, empty lines, line feeds inside lines
+// and headings without their closing run, so that what a line in view shows
+// depends on many lines above it.
+std::u16string deepNote()
+{
+    const std::u16string lines[] = {
+        u"== Section ==",
+        u"#one",
+        u"##one and a half, which wraps over more than a single line of the view",
+        u"###deeper",
+        u"#two",
+        u"*a bullet",
+        u"#three",
+        u"",
+        u"**\nnested after a line feed",
+        u"##after",
+        u"=== not closed",
+        u"#again",
+        u"text\ndropped before it",
+        u"",
+        u"",
+    };
+    std::u16string note;
+    for (std::size_t i = 0; note.size() < MemoViewer::kTextLimit; ++i)
+        note += lines[i % std::size(lines)] + u"\r\n";
+    note.resize(MemoViewer::kTextLimit);
+    return note;
+}
+
+TEST_F(RendererTest, ARepaintDeepInANoteDrawsWhatTheLayoutDrewInView)
+{
+    const std::vector<RecordedCall> layout = drawCallsOf(layOut(deepNote()));
+    const std::vector<std::int32_t> tops = viewer.lineTops;
+    const std::int32_t end = viewer.scrollMax;
+    ASSERT_GT(tops.size(), 1000u);
+    const std::size_t middle = tops.size() / 2;
+    struct Case {
+        const char* what;
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        {"the top", 0},
+        {"a line's top in the middle", tops[middle]},
+        {"a pixel above it", tops[middle] - 1},
+        {"a pixel into it", tops[middle] + 1},
+        {"ten pixels before the end", end - 10},
+        {"the end", end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScrollPosition(c.position);
+        ASSERT_EQ(scrollInfo().nPos, c.position);
+        // The layout drew every line at its document y; the lines in view
+        // reach below the view's top and start at most at its bottom.
+        std::vector<std::pair<Draw, int>> expected;
+        for (const RecordedCall& call : layout) {
+            const auto line = std::upper_bound(tops.begin(), tops.end(), call.rect.top) - tops.begin() - 1;
+            const bool inView = tops[line + 1] > c.position && tops[line] - c.position <= kViewHeight;
+            if (inView)
+                expected.push_back({drawsOf({call})[0], call.rect.top - c.position});
+        }
+        std::vector<std::pair<Draw, int>> drawn;
+        for (const RecordedCall& call : drawCallsOf(paintOnRecorder()))
+            drawn.push_back({drawsOf({call})[0], call.rect.top});
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(drawn, expected);
+    }
 }
 
 TEST_F(RendererTest, BigNotesScrollToTheirEnd)
