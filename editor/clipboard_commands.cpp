@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "editor/mode_editor.h"
+#include "platform/wstring.h"
 
 namespace {
 
@@ -62,24 +63,6 @@ void putOnClipboard(std::u16string_view text)
     std::copy_n(text.data(), text.size(), static_cast<WCHAR*>(memory));
     if (SetClipboardData(CF_TEXT, memory) == nullptr)
         LocalFree(memory);
-}
-
-// Every line break (LF, CR LF, or a CR alone) as the CR LF the edit control
-// counts, so that the caret lands after what was pasted.
-std::u16string withCrLfBreaks(std::u16string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            out += u"\r\n";
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // The clipboard's text up to its zero, read no further than its memory

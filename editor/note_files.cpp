@@ -16,6 +16,7 @@
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
+#include "platform/wstring.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ std::u16string_view firstLineOf(LPCWSTR text)
 // Code units of the code point at `at`: a surrogate pair is one.
 std::size_t codePointLength(std::u16string_view text, std::size_t at)
 {
-    const bool high = text[at] >= 0xD800 && text[at] < 0xDC00;
-    const bool lowFollows = at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000;
+    const bool high = isHighSurrogate(text[at]);
+    const bool lowFollows = at + 1 < text.size() && isLowSurrogate(text[at + 1]);
     return high && lowFollows ? 2 : 1;
 }
 

@@ -124,11 +124,6 @@ bool booleanOf(const char* storedText)
     return storedText && std::string_view("1tTyY").find(storedText[0]) != std::string_view::npos;
 }
 
-bool isHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
 // Copies as much of the text as the field holds with its terminator, without
 // splitting a surrogate pair. An absent key leaves the field empty.
 template <std::size_t Size>

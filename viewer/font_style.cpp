@@ -10,11 +10,6 @@ namespace {
 
 FontRegistry* currentRegistry = nullptr;
 
-bool isHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
 // An absent face leaves the name empty, so the platform picks its default
 // face (one with Hangul). A longer name is cut to what the field holds,
 // without splitting a surrogate pair.
