@@ -3,26 +3,18 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/config_files.h"
 #include "platform/files.h"
+#include "platform/posix_io.h"
+#include "platform/user_folders.h"
 #include "platform/wstring.h"
 
 namespace {
 
-constexpr std::u16string_view kFileInFolder = u"\\pagelark\\macros.ini";
-constexpr std::u16string_view kFolderInFolder = u"\\pagelark";
+constexpr std::u16string_view kFileName = u"/macros.ini";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kSection = "[Macros]\n";
 // Five macros at their longest, escaped, with room for what else the file holds.
 constexpr std::size_t kFileCap = 1 << 20;
-
-std::u16string configFolder(BOOL create)
-{
-    WCHAR folder[MAX_PATH];
-    if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, create))
-        return {};
-    return folder;
-}
 
 std::string keyOf(int number)
 {
@@ -42,6 +34,11 @@ bool sameKey(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) {
         return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
     });
+}
+
+bool exists(const std::u16string& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // One line of the file: where its text begins and ends (its CR LF or LF
@@ -155,13 +152,13 @@ std::u16string_view macroLimited(std::u16string_view text)
 
 void MacroStore::load()
 {
-    const std::u16string folder = configFolder(FALSE);
+    const std::u16string folder = platform::configFolder();
     if (folder.empty())
         return;
-    path_ = folder + std::u16string(kFileInFolder);
-    if (!ReadConfigFileW(path_.c_str(), kFileCap, &file_)) {
-        writable_ = GetLastError() == ERROR_FILE_NOT_FOUND;
-        file_.clear();
+    path_ = folder + std::u16string(kFileName);
+    const posix_io::ReadResult read = posix_io::readRegularFile(nativePath(path_), kFileCap, &file_);
+    if (read != posix_io::ReadResult::Read) {
+        writable_ = read == posix_io::ReadResult::CannotOpen && !exists(path_);
         return;
     }
     writable_ = true;
@@ -182,9 +179,8 @@ bool MacroStore::save(int number, std::u16string_view text)
         return false;
     const std::u16string kept(macroLimited(text));
     const std::string file = withValue(file_, keyOf(number), Utf16ToUtf8(escaped(kept)));
-    const std::u16string folder = configFolder(TRUE) + std::u16string(kFolderInFolder);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    if (!WriteConfigFileW(path_.c_str(), file))
+    const std::string native = nativePath(path_);
+    if (!posix_io::makeFolders(posix_io::folderOf(native)) || !posix_io::replaceFile(native, file))
         return false;
     file_ = file;
     texts_[static_cast<std::size_t>(number - 1)] = kept;

@@ -252,8 +252,8 @@ TEST(EditCommands, AMacroThatCannotBeSavedIsToldAndTheOldOneStays)
     ProgramRun program(editorSettings());
     program.writeFile("notes/a.txt", "new text");
     program.writeFile("blocker", "a file, not a folder");
+    setenv("XDG_CONFIG_HOME", (program.folder() / "blocker").c_str(), 1);
     program.run({[&] {
-                     setenv("XDG_CONFIG_HOME", (program.folder() / "blocker").c_str(), 1);
                      editNote();
                      select(0, 3);
                      openSaveMacroDialog();
