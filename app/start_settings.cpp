@@ -7,6 +7,7 @@
 #include "platform/user_folders.h"
 #include "settings/default_settings.h"
 #include "settings/settings.h"
+#include "settings/settings_writer.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ bool isFolder(const std::u16string& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::u16string userSettingsFile()
-{
-    const std::u16string folder = platform::configFolder();
-    return folder.empty() ? folder : folder + u"/Pagelark.ini";
 }
 
 // The folder and every missing folder above it; true when it is there.

@@ -1,13 +1,13 @@
 #include "settings/settings_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/posix_io.h"
+#include "platform/user_folders.h"
 #include "platform/wstring.h"
 
 namespace {
@@ -227,11 +227,6 @@ bool writeSettingChanges(const std::u16string& path, std::span<const SettingChan
 
 std::u16string userSettingsFile()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return Utf8ToUtf16(config) + u"/pagelark/Pagelark.ini";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return Utf8ToUtf16(home) + u"/.config/pagelark/Pagelark.ini";
-    return {};
+    const std::u16string folder = platform::configFolder();
+    return folder.empty() ? folder : folder + u"/Pagelark.ini";
 }

@@ -25,7 +25,6 @@ std::string withSettingChanges(std::string_view bytes, std::span<const SettingCh
 // as it was.
 bool writeSettingChanges(const std::u16string& path, std::span<const SettingChange> changes);
 
-// The user's own settings file: $XDG_CONFIG_HOME/pagelark/Pagelark.ini, or
-// ~/.config/pagelark/Pagelark.ini when that is unset or relative; empty
-// when neither can be told.
+// The user's own settings file, Pagelark.ini in the user's configuration
+// folder (platform/user_folders.h); empty when that folder cannot be known.
 std::u16string userSettingsFile();

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/wstring.h"
 #include "settings/settings_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -128,17 +130,75 @@ TEST_F(SettingsFileTest, WhatIsNoRegularFileIsLeftAlone)
     EXPECT_TRUE(fs::is_empty(root_ / "Pagelark.ini"));
 }
 
+// Sets a variable for the test's time; the old value comes back at its end.
+class ScopedVariable {
+public:
+    explicit ScopedVariable(const char* name) : name_(name)
+    {
+        if (const char* value = getenv(name))
+            saved_ = value;
+    }
+    ~ScopedVariable()
+    {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    void set(const char* value) const
+    {
+        if (value)
+            setenv(name_, value, 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// The settings file lies in the configuration folder that the rest of the
+// program uses: $XDG_CONFIG_HOME when absolute, else below a $HOME that is a
+// folder.
 TEST(UserSettingsFile, FollowsXdgConfigHomeAndIgnoresARelativeOne)
 {
-    const std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", "/home/someone", 1);
-    setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
-    EXPECT_EQ(userSettingsFile(), u"/elsewhere/config/pagelark/Pagelark.ini");
-    setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(userSettingsFile(), u"/home/someone/.config/pagelark/Pagelark.ini");
-    unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(userSettingsFile(), u"/home/someone/.config/pagelark/Pagelark.ini");
-    setenv("HOME", savedHome.c_str(), 1);
+    const TempFolder folder("pagelark-user-settings");
+    const fs::path home = folder / "home";
+    fs::create_directories(home);
+    const ScopedVariable homeVariable("HOME");
+    const ScopedVariable configVariable("XDG_CONFIG_HOME");
+    const struct {
+        const char* config;  // XDG_CONFIG_HOME; null: unset
+        fs::path expected;
+    } cases[] = {
+        {"/elsewhere/config", "/elsewhere/config/pagelark/Pagelark.ini"},
+        {"relative/config", home / ".config/pagelark/Pagelark.ini"},
+        {nullptr, home / ".config/pagelark/Pagelark.ini"},
+    };
+    homeVariable.set(home.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "unset");
+        configVariable.set(c.config);
+        EXPECT_EQ(userSettingsFile(), Utf8ToUtf16(c.expected.string()));
+    }
+}
+
+// A $HOME that names no folder is no home: the file is not placed below it.
+TEST(UserSettingsFile, IsNeverPlacedBelowAHomeThatIsNoFolder)
+{
+    const TempFolder folder("pagelark-user-settings");
+    const fs::path notAFolder = folder / "home";
+    std::ofstream(notAFolder) << "a file where the home folder should be";
+    const ScopedVariable homeVariable("HOME");
+    const ScopedVariable configVariable("XDG_CONFIG_HOME");
+    homeVariable.set(notAFolder.c_str());
+    configVariable.set(nullptr);
+    const std::string file = Utf16ToUtf8(userSettingsFile());
+    EXPECT_FALSE(file.starts_with(notAFolder.string())) << file;
 }
 
 }  // namespace
