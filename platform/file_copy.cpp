@@ -6,7 +6,6 @@
 
 #include "platform/file_copy.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,24 +84,6 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The names in an open folder, read whole before any is touched.
-bool namesIn(int folder, std::vector<std::string>* names)
-{
-    const int copy = dup(folder);
-    DIR* directory = copy < 0 ? nullptr : fdopendir(copy);
-    if (directory == nullptr) {
-        if (copy >= 0)
-            close(copy);
-        return false;
-    }
-    while (const dirent* entry = readdir(directory)) {
-        if (!isDotName(entry->d_name))
-            names->emplace_back(entry->d_name);
-    }
-    closedir(directory);
-    return true;
-}
-
 // True when `folder` is `tree` or lies anywhere below it, walking up
 // through "..". An error on the way counts as inside: nothing is copied.
 bool liesWithin(int folder, const struct stat& tree)
@@ -121,25 +102,6 @@ bool liesWithin(int folder, const struct stat& tree)
         at = std::move(up);
     }
     return true;
-}
-
-// Removes an entry with everything below it; a link goes as a link.
-void removeTree(int folder, const std::string& name, int depth = 0)
-{
-    struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (S_ISDIR(status.st_mode) && depth <= MAX_COPY_DEPTH) {
-        const FileDescriptor inside(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        std::vector<std::string> names;
-        if (inside.isOpen() && namesIn(inside.get(), &names)) {
-            for (const std::string& entry : names)
-                removeTree(inside.get(), entry, depth + 1);
-        }
-        unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    } else {
-        unlinkat(folder, name.c_str(), 0);
-    }
 }
 
 bool copyBytes(int from, int to)
@@ -171,7 +133,7 @@ public:
         if (copyEntry(fromFolder, fromName, status, toFolder, toName, 0))
             return true;
         if (claimed)
-            removeTree(toFolder, toName);
+            posix_io::removeTree(toFolder, toName.c_str(), posix_io::Removal::Everything);
         return false;
     }
 
@@ -256,7 +218,7 @@ private:
         if (!sameEntry(opened, status))
             return failed(ENOENT);
         std::vector<std::string> names;
-        if (!namesIn(source.get(), &names))
+        if (!posix_io::namesIn(source.get(), &names))
             return failed(errno);
         if (mkdirat(toFolder, toName.c_str(), kFolderWhileCopying) != 0)
             return failed(errno);
@@ -308,7 +270,7 @@ BOOL copyThenRemove(Place& from, Place& to)
         return reportCopyFailure(copy);
     if (fsync(to.folder.get()) != 0)
         return fail(errorFor(errno));
-    removeTree(from.folder.get(), from.name);
+    posix_io::removeTree(from.folder.get(), from.name.c_str(), posix_io::Removal::Everything);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/posix_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -78,6 +79,22 @@ ReadResult openRegularFile(const std::string& path, FileDescriptor* file, std::s
         return ReadResult::NotRegularFile;
     *size = static_cast<std::size_t>(status.st_size);
     return ReadResult::Read;
+}
+
+bool isDotName(std::string_view name)
+{
+    return name == "." || name == "..";
+}
+
+bool isNameable(std::string_view name)
+{
+    return name.find('\\') == std::string_view::npos;
+}
+
+// An entry that is gone already counts as removed.
+bool unlinkEntry(int folder, const char* name, int flags)
+{
+    return unlinkat(folder, name, flags) == 0 || errno == ENOENT;
 }
 
 }  // namespace
@@ -173,6 +190,47 @@ bool replaceFile(const std::string& path, std::string_view bytes)
     if (folder.isOpen())
         fsync(folder.get());
     return true;
+}
+
+bool namesIn(int folder, std::vector<std::string>* names)
+{
+    const int listing = dup(folder);
+    DIR* directory = listing < 0 ? nullptr : fdopendir(listing);
+    if (directory == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    while (const dirent* entry = readdir(directory)) {
+        if (!isDotName(entry->d_name))
+            names->emplace_back(entry->d_name);
+    }
+    closedir(directory);
+    return true;
+}
+
+bool removeTree(int folder, const char* name, Removal removal)
+{
+    struct stat status {};
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return unlinkEntry(folder, name, 0);
+    const FileDescriptor inner(openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.isOpen()) {
+        // No longer a folder since it was looked at: what stands there now
+        // goes by itself.
+        const bool replaced = errno == ELOOP || errno == ENOTDIR;
+        return replaced && unlinkEntry(folder, name, 0);
+    }
+    // An unreadable folder is not emptied, and so its removal fails.
+    std::vector<std::string> names;
+    namesIn(inner.get(), &names);
+    for (const std::string& entry : names) {
+        if (removal == Removal::Everything || isNameable(entry))
+            removeTree(inner.get(), entry.c_str(), removal);
+    }
+    return unlinkEntry(folder, name, AT_REMOVEDIR);
 }
 
 bool makeFolders(const std::string& path)

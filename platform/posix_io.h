@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace posix_io {
 
@@ -63,6 +64,28 @@ bool writeAll(int descriptor, std::string_view bytes);
 // names gets the bytes and the link stays. False, changing nothing, when
 // any step fails or the path names no regular file.
 bool replaceFile(const std::string& path, std::string_view bytes);
+
+// The names in an open folder, "." and ".." left out, read whole before the
+// caller touches any; false when the folder cannot be read.
+bool namesIn(int folder, std::vector<std::string>* names);
+
+// What a removal of a folder tree takes.
+enum class Removal {
+    Everything,
+    // Entries whose names hold a backslash are left, and so the folders
+    // holding them: no program path can name them, so the user never saw them.
+    NameableOnly,
+};
+
+// Removes the entry `name` of the open folder with everything below it; an
+// entry already gone counts as removed. Each folder is opened without
+// following a link and its entries are looked at and removed by name
+// relative to it, so no path is resolved again below the entry: a link
+// goes as a link, even one that takes a folder's place during the walk,
+// and nothing it leads to is touched. A folder is held open for every level
+// of the walk, so a tree deeper than the process may open files is not
+// removed whole. True when the entry is gone.
+bool removeTree(int folder, const char* name, Removal removal);
 
 // Makes the folder and any missing folders above it, private to the user;
 // true when it is a folder afterwards.
