@@ -57,13 +57,6 @@ std::u16string folderOf(std::u16string_view path)
     return std::u16string(path.substr(0, path.size() - lastNameOf(path).size()));
 }
 
-std::u16string fullPathOf(const std::u16string& path)
-{
-    std::u16string full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), u'\0');
-    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-    return full;
-}
-
 std::u16string chosenPath(const ModeBrowser& browser)
 {
     if (browser.list.hasFocus() && !browser.list.currentName.empty())
@@ -221,7 +214,7 @@ private:
         if (!folder && !isNoteFile(name.c_str()))
             return Outcome::Skipped;
         // Cut and pasted where it already is: it stays as it is.
-        if (move_ && fullPathOf(folderOf(path)) == fullPathOf(folder_))
+        if (move_ && fullPath(folderOf(path)) == fullPath(folder_))
             return pasted(name, folder);
         const std::u16string_view extension = extensionOf(name, folder);
         const std::u16string_view stem = std::u16string_view(name).substr(0, name.size() - extension.size());

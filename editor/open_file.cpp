@@ -17,9 +17,7 @@ constexpr DWORD kChosenPathLength = 4096;
 
 void openFileInEditor(LPCWSTR path)
 {
-    std::u16string full(GetFullPathNameW(path, 0, nullptr, nullptr), u'\0');
-    full.resize(GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr));
-    openNoteInEditor(full.c_str());
+    openNoteInEditor(fullPath(path).c_str());
 }
 
 void openFileChosenByUser(HWND owner, LPCWSTR rootFolder)
