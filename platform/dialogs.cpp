@@ -107,6 +107,34 @@ struct StaticControl : Control {
     QLabel label_;
 };
 
+// A modal window takes the focus while it is open; when it closes, the
+// control that had it before gets it back, in the platform and in Qt,
+// unless it went meanwhile.
+class FocusKeeper {
+public:
+    FocusKeeper() : window_(GetFocus()) {}
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+    ~FocusKeeper()
+    {
+        if (!IsWindow(window_))
+            return;
+        QWidget* screen = platform::screenWidget();
+        if (!screen->isActiveWindow()) {
+            screen->activateWindow();
+            QApplication::setActiveWindow(screen);
+        }
+        SetFocus(window_);
+        // The platform may still count it as focused while Qt moved its own
+        // focus into the closed window.
+        if (QWidget* widget = platform::clientWidgetOf(window_); widget != nullptr && widget->isVisible())
+            widget->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    HWND window_;
+};
+
 int answerOf(QMessageBox::StandardButton button)
 {
     switch (button) {
@@ -119,6 +147,7 @@ int answerOf(QMessageBox::StandardButton button)
 
 int runQtMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
+    const FocusKeeper focus;
     QMessageBox box(platform::screenWidget());
     box.setWindowTitle(QString::fromUtf16(caption ? caption : u""));
     box.setText(QString::fromUtf16(text ? text : u""));
@@ -174,6 +203,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
 {
     if (dialogTemplate == nullptr)
         return -1;
+    const FocusKeeper focus;
     registerDialogClass();
     const DialogUnits units = unitsOf(*dialogTemplate);
     const QSize screen = platform::screenWidget()->size();
