@@ -1,9 +1,10 @@
 #pragma once
 // The platform's own layer over POSIX file calls, beneath the services with
 // Windows names: an owning file descriptor, reading a regular file whole
-// with a cap on its size, writing all of a text, the folder of a path, and
-// a file in memory for a library that reads only from a path. Paths here
-// are native (UTF-8, "/"-separated) unless a function takes UTF-16.
+// with a cap on its size, writing all of a text, the folder of a path,
+// listing and removing folder trees by descriptor, and a file in memory for
+// a library that reads only from a path. Paths here are native (UTF-8,
+// "/"-separated) unless a function takes UTF-16.
 
 #include <cstddef>
 #include <string>
