@@ -245,6 +245,21 @@ TEST_F(FileCopyTest, AFolderTooDeepIsRefusedAndNothingIsLeft)
     EXPECT_EQ(bytesOf(at("to/" + deep + "/n.txt")), "bottom");
 }
 
+// The clean-up after a failed copy takes everything the copy made, also the
+// names with a backslash that the shell's delete leaves alone.
+TEST_F(FileCopyTest, AFailedCopyRemovesEvenTheNamesNoPathCanName)
+{
+    std::string deep = "deep/a\\b";
+    for (int level = 0; level < 300; ++level)
+        deep += "/d";
+    writeFile(deep + "/n.txt", "bottom");
+    writeFile("deep/x\\y.txt", "beside");
+    fs::create_directories(at("to"));
+    EXPECT_FALSE(CopyFileW(wide("deep").c_str(), wide("to/deep").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_TRUE(fs::is_empty(at("to")));
+}
+
 TEST_F(FileCopyTest, AMoveWithinTheFileSystemRenamesIt)
 {
     writeSampleFolder("f");
