@@ -15,12 +15,14 @@
 #include <sstream>
 
 #include "app/modes.h"
+#include "app/start_settings.h"
 #include "platform/desktop_window.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "platform/window_object.h"
 #include "resources/resource_ids.h"
 #include "settings/default_settings.h"
+#include "settings/settings.h"
 #include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -210,8 +212,11 @@ TEST_P(MissingNotesFolder, IsMadeUnlessItIsEmptyOrTheRoot)
     std::vector<fs::path> before;
     for (const auto& entry : fs::recursive_directory_iterator(program.folder()))
         before.push_back(entry.path());
+    // The look-up alone: a program started on the root folder "/" would show
+    // the whole file system.
     testing::internal::CaptureStderr();
-    program.run({[] {}});
+    Settings settings;
+    loadStartSettings(settings);
     const std::string said = testing::internal::GetCapturedStderr();
     std::vector<fs::path> after;
     for (const auto& entry : fs::recursive_directory_iterator(program.folder()))
