@@ -64,12 +64,14 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-long peakResidentBytes()
+// A figure of /proc/self/status in bytes: "VmHWM:" the peak resident
+// memory, "VmRSS:" the resident memory now.
+long statusBytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            return std::atol(line.c_str() + 6) * 1024;
+        if (line.starts_with(field))
+            return std::atol(line.c_str() + field.size()) * 1024;
     }
     return -1;
 }
@@ -111,6 +113,14 @@ std::uintmax_t bytesOfNotes(const fs::path& root)
     return bytes;
 }
 
+std::size_t noteCount(const fs::path& root)
+{
+    std::size_t notes = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        notes += entry.is_regular_file() && entry.path().extension() == ".txt" ? 1 : 0;
+    return notes;
+}
+
 double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
@@ -121,13 +131,15 @@ double percentile(std::vector<double> values, double share)
 // What the program's process reports, one figure a line.
 void reportFromTheProgram()
 {
-    const long startedPeak = peakResidentBytes();
+    const long startedPeak = statusBytes("VmHWM:");
+    const long startedResident = statusBytes("VmRSS:");
     const Clock::time_point reading = Clock::now();
     browserMode.notes.startReading(browserMode.rootFolder);
     while (platform::testing::workItemsPending() > 0)
         platform::testing::runUntilIdle();
     const double readMs = millisecondsSince(reading);
-    std::printf("started %ld\nread %ld\nreadms %.1f\n", startedPeak, peakResidentBytes(), readMs);
+    std::printf("started %ld\nresident %ld\nread %ld\nreadms %.1f\n", startedPeak, startedResident,
+                statusBytes("VmHWM:"), readMs);
     for (int round = 0; round < kRounds; ++round) {
         for (const Query& query : queries()) {
             for (std::size_t length = 1; length <= query.text.size(); ++length) {
@@ -189,6 +201,7 @@ double commandMilliseconds(const std::string& command)
 
 struct ProgramFigures {
     long startedPeak = 0;
+    long startedResident = 0;
     long readPeak = 0;
     double readMs = 0;
     std::vector<double> keys;
@@ -210,6 +223,7 @@ ProgramFigures runTheProgram(const fs::path& folder)
         double value = 0;
         std::size_t count = 0;
         if (what == "started" && std::fscanf(child, "%ld", &figures.startedPeak) == 1) {
+        } else if (what == "resident" && std::fscanf(child, "%ld", &figures.startedResident) == 1) {
         } else if (what == "read" && std::fscanf(child, "%ld", &figures.readPeak) == 1) {
         } else if (what == "readms" && std::fscanf(child, "%lf", &figures.readMs) == 1) {
         } else if (what == "key" && std::fscanf(child, "%lf %zu", &value, &count) == 2) {
@@ -256,10 +270,14 @@ int main(int argc, char** argv)
     std::printf("reading every note in: %.0f ms; find -exec cat: %.0f ms; ratio %.2f\n", program.readMs, catMs,
                 program.readMs / catMs);
     std::printf("peak resident memory: %.1f MiB after start-up, %.1f MiB with every note read in; growth %.1f MiB = "
-                "%.2f x the notes' bytes\n",
+                "%.2f x the notes' bytes, %.1f bytes a note\n",
                 program.startedPeak / 1048576.0, program.readPeak / 1048576.0,
                 (program.readPeak - program.startedPeak) / 1048576.0,
-                static_cast<double>(program.readPeak - program.startedPeak) / static_cast<double>(noteBytes));
+                static_cast<double>(program.readPeak - program.startedPeak) / static_cast<double>(noteBytes),
+                static_cast<double>(program.readPeak - program.startedPeak) / static_cast<double>(noteCount(root)));
+    std::printf("resident after start-up: %.1f MiB; peak with every note read in above it: %.1f MiB = %.2f x\n",
+                program.startedResident / 1048576.0, (program.readPeak - program.startedResident) / 1048576.0,
+                static_cast<double>(program.readPeak - program.startedResident) / static_cast<double>(noteBytes));
     std::printf("per keystroke (%zu): median %.2f ms, 95th percentile %.2f ms\n", program.keys.size(),
                 percentile(program.keys, 0.5), percentile(program.keys, 0.95));
     std::printf("%-16s %10s %9s %10s %10s %8s\n", "query", "results", "program", "rg", "grep", "vs rg");

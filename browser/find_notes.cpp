@@ -272,17 +272,13 @@ void NoteFinder::findAgain(ModeBrowser& browser, int step)
 std::optional<std::size_t> NoteFinder::positionOfLastShown(const ModeBrowser& browser,
                                                            const NoteIndex::Found& found) const
 {
-    if (!lastShown)
+    const std::optional<NoteIndex::NoteId> shown = browser.notes.noteAt(lastShownPath);
+    if (!shown)
         return std::nullopt;
-    for (std::size_t i = 0; i < found.notes.size(); ++i) {
-        if (found.notes[i] == *lastShown)
-            return i;
-    }
-    for (std::size_t i = 0; i < found.notes.size(); ++i) {
-        if (browser.notes.relativePathOf(found.notes[i], u'\\') == lastShownPath)
-            return i;
-    }
-    return std::nullopt;
+    const auto at = std::find(found.notes.begin(), found.notes.end(), *shown);
+    if (at == found.notes.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(at - found.notes.begin());
 }
 
 // A note that is gone from the disk is dropped, and nothing is shown.
@@ -294,7 +290,6 @@ bool NoteFinder::show(ModeBrowser& browser, NoteIndex::NoteId note)
         browser.notes.pathRemoved(path);
         return false;
     }
-    lastShown = note;
     lastShownPath = browser.notes.relativePathOf(note, u'\\');
     const std::size_t line = browser.notes.firstLineHolding(note, lastQuery);
     if (hasListAndPreview(browser.layout)) {

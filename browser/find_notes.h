@@ -30,7 +30,6 @@ private:
     bool show(ModeBrowser& browser, NoteIndex::NoteId note);
     std::optional<std::size_t> positionOfLastShown(const ModeBrowser& browser, const NoteIndex::Found& found) const;
 
-    std::optional<NoteIndex::NoteId> lastShown;
     std::u16string lastShownPath;
 };
 

@@ -1,19 +1,26 @@
 #pragma once
 // Every note below the root folder, held in memory in a form made for
-// matching: its name without ".txt" and the first 1 MiB of its text, both
-// case-folded, as UTF-8, the text's line breaks as single line feeds. The
-// notes are read on the platform's worker threads once the browser has
-// painted, in the walk the tree makes (no symbolic link is followed into a
-// folder), and kept in the order the tree and the list show them; the
-// program's own saves, new notes, renames and deletes update them at once.
+// matching: its name and the first 1 MiB of its text, the text case-folded,
+// as UTF-8, its line breaks as single line feeds. The notes are read on the
+// platform's worker threads once the browser has painted, folder by folder
+// in the walk the tree makes (no symbolic link is followed into a folder),
+// and kept in the order the tree and the list show them; the program's own
+// saves, new notes, renames and deletes update them at once.
+//
+// Each folder keeps its notes in one page of bytes, in the list's order,
+// every name stored against the name before it (the length they share and
+// the rest); the pages live in a few large chunks. A note costs little more
+// than its text.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,7 +30,13 @@ public:
     // The characters of a note's text that are searched; its name always is.
     static constexpr std::size_t kTextLimit = 1 << 20;
 
-    using NoteId = std::uint32_t;
+    // A note as a search finds it: its folder and its place in the folder's
+    // list. It names the same note until the notes next change.
+    struct NoteId {
+        std::uint32_t folder = 0;
+        std::uint32_t ordinal = 0;
+        bool operator==(const NoteId&) const = default;
+    };
 
     // The notes a query finds: first those whose name holds it, then those
     // whose text does, each group in the tree's order.
@@ -38,11 +51,15 @@ public:
         bool reading = false;
     };
 
-    // The reading's own records, filled on the worker threads.
-    struct Walk;
-    struct WalkedFolders;
-    struct Batch;
-    struct PreparedNote;
+    // One folder listed or read on a worker thread.
+    struct FolderRead;
+    // Reads a folder's page one note after the other.
+    struct Cursor;
+
+    NoteIndex();
+    ~NoteIndex();
+    NoteIndex(const NoteIndex&) = delete;
+    NoteIndex& operator=(const NoteIndex&) = delete;
 
     // Starts reading the notes below `rootFolder` the first time; later
     // calls do nothing.
@@ -61,7 +78,8 @@ public:
     // The first line (from 0) of the note's text that holds the query; 0
     // when only its name does.
     std::size_t firstLineHolding(NoteId note, std::u16string_view query) const;
-    bool holds(NoteId note) const;
+    // The note at this path below the root folder ("\"-separated), if held.
+    std::optional<NoteId> noteAt(std::u16string_view relativePath) const;
 
     // The program changed a note or a folder at a full path (as the panes
     // build them, doubled and trailing backslashes included).
@@ -70,54 +88,85 @@ public:
     void pathMoved(const std::u16string& from, const std::u16string& to);
 
 private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    // Where bytes lie in the store: the chunk in the high bits, the offset
+    // in it in the low ones.
+    using Place = std::uint32_t;
+
+    // Folders form the tree through their links; a folder taken out of the
+    // tree has no parent. Its name and its page lie in the store.
     struct Folder {
-        std::uint32_t parent = 0;
-        std::u16string name;
+        std::uint32_t parent = kNone;
+        std::uint32_t firstChild = kNone;
+        std::uint32_t nextSibling = kNone;
+        Place name = kNone;
+        Place page = 0;
+        std::uint32_t pageLength = 0;
     };
-    // A note's bytes in the store: its name, its folded name and its folded
-    // text, each followed by a NUL, which no query holds.
-    struct Record {
-        std::uint32_t folder = 0;
-        std::uint32_t chunk = 0;
-        std::uint32_t offset = 0;
-        std::uint16_t nameLength = 0;
-        std::uint16_t foldedNameLength = 0;
-        std::uint32_t textLength = 0;
-    };
-    void readBelow(const std::vector<std::u16string>& folder);
-    void takeWalk(const Walk& walk);
-    void takeBatch(const Batch& batch);
-    void changed();
 
-    std::uint32_t folderAt(const std::vector<std::u16string>& names, bool create);
-    std::vector<std::uint32_t> chainOf(std::uint32_t folder) const;
-    bool isBelow(std::uint32_t folder, std::uint32_t ancestor) const;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::uint32_t size = 0;
+        std::uint32_t used = 0;
+        bool own = false;  // holds one large page only
+    };
+
+    void dispatch();
+    void take(FolderRead& read);
+    void placeSubfolders(std::uint32_t folder, const std::vector<std::u16string>& names);
+    bool takePage(const FolderRead& read);
+    // `notesMoved`: notes found before may now be at other places.
+    void changed(bool notesMoved);
+
+    bool isReading() const;
+    bool isAttached(std::uint32_t folder) const;
+    std::optional<std::uint32_t> folderNamed(const std::vector<std::u16string>& names) const;
+    std::uint32_t folderMade(const std::vector<std::u16string>& names);
+    std::optional<std::uint32_t> childNamed(std::uint32_t parent, std::string_view name) const;
+    std::uint32_t newChild(std::uint32_t parent, const std::u16string& name);
+    void linkAfter(std::uint32_t parent, std::uint32_t previous, std::uint32_t child);
+    void linkSorted(std::uint32_t parent, std::uint32_t child);
+    void detach(std::uint32_t folder);
+    void clearRoot();
+    void retireBelow(std::uint32_t folder);
+    std::uint32_t nextInTree(std::uint32_t folder, std::uint32_t top) const;
+
+    std::string_view folderName(std::uint32_t folder) const;
     std::u16string folderPathOf(std::uint32_t folder, char16_t separator) const;
-    bool comesBefore(std::uint32_t folderA, std::u16string_view nameA, NoteId b) const;
-    std::size_t positionFor(std::uint32_t folder, std::u16string_view name) const;
-    std::optional<std::size_t> positionOf(std::uint32_t folder, std::u16string_view name) const;
-    void insert(const PreparedNote& note);
-    void removeAt(std::size_t position);
-    void removeBelow(std::uint32_t folder);
-    void stampChange(const std::vector<std::u16string>& relative);
-    bool changedSince(const std::vector<std::u16string>& folder, const std::u16string& name, std::uint64_t stamp) const;
-    std::optional<std::vector<std::u16string>> relativeComponents(const std::u16string& path) const;
+    std::string_view pageOf(std::uint32_t folder) const;
+    void setPage(std::uint32_t folder, std::string_view page);
+    void removeNote(std::uint32_t folder, const std::u16string& name);
 
-    std::string_view nameBytes(const Record& record) const;
-    std::string_view foldedNameBytes(const Record& record) const;
-    std::string_view textBytes(const Record& record) const;
-    std::uint32_t store(std::string_view bytes, std::uint32_t* chunk);
+    std::optional<Place> store(std::string_view bytes);
+    std::optional<Place> adopt(Chunk chunk);
+    std::string_view bytesFrom(Place place) const;
+    static std::string_view bytesIn(const std::vector<Chunk>& in, Place place);
+    static std::string_view nameRecordAt(std::string_view bytes);
+    void retire(Place place, std::size_t length);
+    void compactIfWasteful();
+
+    const Cursor* entryAt(NoteId note) const;
+    void stampChange(const std::vector<std::u16string>& relative);
+    bool changedSince(std::u16string_view relative, std::uint64_t stamp) const;
+    std::optional<std::vector<std::u16string>> relativeComponents(const std::u16string& path) const;
 
     std::u16string root;
     bool started = false;
-    std::vector<Folder> folders{Folder{}};  // folder 0 is the root folder
-    std::map<std::pair<std::uint32_t, std::u16string>, std::uint32_t> folderNamed;
-    std::vector<Record> records;
-    std::vector<NoteId> order;  // the notes held, in the tree's order
-    std::vector<std::string> chunks;
+    std::deque<Folder> folders;  // folder 0 is the root folder
+    std::vector<Chunk> chunks;
+    std::uint32_t filling = kNone;  // the chunk small pages go to
+    std::size_t bytesHeld = 0;
+    std::size_t bytesWasted = 0;  // in chunks, no longer held
+
+    // The folders still to list, the next on top, and those listed whose
+    // notes are still to read, with the count of notes the listing saw.
+    std::vector<std::uint32_t> toList;
+    std::deque<std::pair<std::uint32_t, std::size_t>> toRead;
+    int readsRunning = 0;
     std::size_t notesFound = 0;
     std::size_t notesRead = 0;
-    int jobsRunning = 0;
+    std::size_t notesAtLastChange = 0;
     std::function<void()> onChange;
 
     // The program's changes while notes are being read, so that a read
@@ -130,6 +179,11 @@ private:
     std::uint64_t lastGeneration = ~std::uint64_t{0};
     std::string lastQuery;
     std::vector<NoteId> lastMatches;  // every match, in the tree's order
+
+    // Where the last look-up of a note ended, so that notes asked for in
+    // order are each found in a step; good for one generation.
+    mutable std::unique_ptr<Cursor> lastLookUp;
+    mutable std::uint64_t lookUpGeneration = ~std::uint64_t{0};
 };
 
 // The query as matched: without leading and trailing blanks, case-folded.
