@@ -5,11 +5,12 @@
 // ("treePreview"). Beside it, a plain recursive listing of the same tree
 // (readdir and lstat), the floor of reading it.
 //
-// Then flat root folders of 10,000, 100,000 and 300,000 notes, all in the
-// root itself, which the list shows at start: the start to first paint,
-// and a tap on "ROOT" (coming from the empty folder beside the notes) until
-// the refilled list is painted. Their anchors, run in the same process:
-// `find ROOT -printf ''` and a sorted `ls ROOT`.
+// Then flat root folders of 1,000 to 1,000,000 notes, all in the root
+// itself, which the list shows at start: the start to first paint (with
+// the peak resident memory of that start), and a tap on "ROOT" (coming
+// from the empty folder beside the notes) until the refilled list is
+// painted. Their anchors, run in the same process: `find ROOT -printf ''`
+// and a sorted `ls ROOT`.
 //
 //   bench_startup_bench [--benchmark_repetitions=N] [--benchmark_filter=flat]
 //
@@ -52,7 +53,7 @@ constexpr const char* kOneStart = "--one-start";
 constexpr const char* kTaps = "--taps";
 constexpr int kTapsTimed = 5;
 constexpr const char* kLargeRoot = "large";
-constexpr int kFlatRootNotes[] = {10000, 100000, 300000};
+constexpr int kFlatRootNotes[] = {1000, 10000, 100000, 300000, 1000000};
 
 fs::path& benchFolder()
 {
@@ -167,10 +168,11 @@ void BM_InChild(benchmark::State& state, const char* mode, const std::string& ro
     command += folder.string();
     command += "'";
     double treeItems = 0;
+    double peakKiB = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
         double seconds = 0;
-        if (child == nullptr || std::fscanf(child, "%lf %lf", &seconds, &treeItems) != 2) {
+        if (child == nullptr || std::fscanf(child, "%lf %lf %lf", &seconds, &treeItems, &peakKiB) != 3) {
             state.SkipWithError("the program did not start");
             if (child != nullptr)
                 pclose(child);
@@ -180,6 +182,7 @@ void BM_InChild(benchmark::State& state, const char* mode, const std::string& ro
         state.SetIterationTime(seconds);
     }
     state.counters["tree items"] = treeItems;
+    state.counters["peak MiB"] = peakKiB / 1024;
 }
 
 void BM_StartToFirstPaint(benchmark::State& state, const std::string& rootName, const std::string& layout)
@@ -217,6 +220,22 @@ void BM_SortedLs(benchmark::State& state, const std::string& rootName)
     BM_Command(state, rootName, "ls", "> /dev/null");
 }
 
+// The process's high-water mark of resident memory (VmHWM), 0 if unknown.
+long peakResidentKiB()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
 int startOnce(int argc, char** argv, const fs::path& folder, bool taps)
 {
     QApplication application(argc, argv);
@@ -230,7 +249,7 @@ int startOnce(int argc, char** argv, const fs::path& folder, bool taps)
         if (taps)
             tapSeconds = medianSecondsOfRootTaps();
     });
-    std::printf("%.6f %ld\n", taps ? tapSeconds : startSeconds, static_cast<long>(treeItems));
+    std::printf("%.6f %ld %ld\n", taps ? tapSeconds : startSeconds, static_cast<long>(treeItems), peakResidentKiB());
     return 0;
 }
 

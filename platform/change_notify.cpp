@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -214,15 +215,15 @@ private:
             DIR* listing = opendir(nativeOf(folder).c_str());
             if (listing == nullptr)
                 continue;
+            // A folder of many notes holds few folders: only those get a path.
             while (const dirent* entry = readdir(listing)) {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
                     continue;
-                const std::string child = joined(folder, name);
-                const bool isFolder = entry->d_type == DT_DIR ||
-                                      (entry->d_type == DT_UNKNOWN && statusOf(child) && S_ISDIR(statusOf(child)->st_mode));
+                std::string child = joined(folder, std::string(name));
+                const bool isFolder = entry->d_type == DT_DIR || (statusOf(child) && S_ISDIR(statusOf(child)->st_mode));
                 if (isFolder)
-                    pending.push_back(child);
+                    pending.push_back(std::move(child));
             }
             closedir(listing);
         }

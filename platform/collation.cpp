@@ -118,6 +118,22 @@ public:
         return true;
     }
 
+    // The ranks of the first characters, one more than each rank so that
+    // a text that ends comes before any character, seven bits apiece
+    // behind a set top bit: nine characters in `high`, nine in `low`.
+    CollationKey keyOf(std::u16string_view text) const
+    {
+        constexpr std::size_t kPerWord = 9;
+        constexpr int kBits = 7;
+        CollationKey key{std::uint64_t{1} << 63, 0};
+        for (std::size_t i = 0; i < 2 * kPerWord; ++i) {
+            const std::uint64_t weight = i < text.size() ? rankOf(text[i]) + 1u : 0u;
+            std::uint64_t& word = i < kPerWord ? key.high : key.low;
+            word |= weight << (kBits * (kPerWord - 1 - i % kPerWord));
+        }
+        return key;
+    }
+
     int compare(std::u16string_view a, std::u16string_view b) const
     {
         const std::size_t common = std::min(a.size(), b.size());
@@ -170,6 +186,12 @@ int collate(std::u16string_view a, std::u16string_view b)
     if (ascii && AsciiCollation::applies(a) && AsciiCollation::applies(b))
         return ascii->compare(a, b);
     return collatorCompare(a, b);
+}
+
+CollationKey collationKeyOf(std::u16string_view text)
+{
+    const std::optional<AsciiCollation>& ascii = asciiCollation();
+    return ascii && AsciiCollation::applies(text) ? ascii->keyOf(text) : CollationKey{};
 }
 
 }  // namespace platform

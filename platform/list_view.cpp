@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/collation.h"
 #include "platform/item_view.h"
 #include "platform/label_pool.h"
 #include "platform/window_object.h"
@@ -31,34 +32,46 @@ namespace {
 
 using platform::LabelPool;
 
-// The order of the items that wait: their numbers in sorted blocks of a
+// An item's place in the order of sorted items and where to look when
+// that is not enough: the key decides most comparisons without the label's
+// characters, which lie elsewhere in memory.
+struct SortEntry {
+    platform::CollationKey key;
+    std::uint32_t item = 0;
+};
+
+// The order of the items that wait: their entries in sorted blocks of a
 // few hundred, with a Fenwick tree over the blocks' sizes, so that a new
 // item's place among them is known as it goes in, and a block stays small
-// enough to be moved about in the cache.
+// enough to be moved about in the cache. The blocks' first entries are
+// kept side by side too, so that finding the block reads no other block.
 class WaitingOrder {
 public:
     // Inserts the next item after every waiting item for which greater()
     // says no; returns how many those are.
     template <typename Greater>
-    std::size_t insert(const Greater& greater)
+    std::size_t insert(platform::CollationKey key, const Greater& greater)
     {
-        const std::uint32_t item = count_++;
+        const SortEntry entry{key, count_++};
         if (blocks_.empty()) {
-            blocks_.push_back({item});
+            blocks_.push_back({entry});
+            fronts_.assign(1, entry);
             sizes_.assign(1, 1);
             return 0;
         }
-        const auto notGreater = [&](std::uint32_t other) { return !greater(other); };
-        auto block = std::partition_point(blocks_.begin(), blocks_.end(),
-                                          [&](const Block& b) { return notGreater(b.front()); });
-        if (block != blocks_.begin())
-            --block;
-        const auto place = std::partition_point(block->begin(), block->end(), notGreater);
-        const auto number = static_cast<std::size_t>(block - blocks_.begin());
-        const std::size_t before = sizeBefore(number) + static_cast<std::size_t>(place - block->begin());
-        block->insert(place, item);
+        const auto notGreater = [&](const SortEntry& other) { return !greater(other); };
+        auto front = std::partition_point(fronts_.begin(), fronts_.end(), notGreater);
+        if (front != fronts_.begin())
+            --front;
+        const auto number = static_cast<std::size_t>(front - fronts_.begin());
+        Block& block = blocks_[number];
+        const auto place = std::partition_point(block.begin(), block.end(), notGreater);
+        const std::size_t before = sizeBefore(number) + static_cast<std::size_t>(place - block.begin());
+        if (place == block.begin())
+            *front = entry;
+        block.insert(place, entry);
         grow(number);
-        if (block->size() > 2 * kBlockLength)
+        if (block.size() > 2 * kBlockLength)
             split(number);
         return before;
     }
@@ -68,20 +81,23 @@ public:
     {
         std::vector<std::uint32_t> order;
         order.reserve(count_);
-        for (const Block& block : blocks_)
-            order.insert(order.end(), block.begin(), block.end());
+        for (const Block& block : blocks_) {
+            for (const SortEntry& entry : block)
+                order.push_back(entry.item);
+        }
         return order;
     }
 
     void clear()
     {
         blocks_.clear();
+        fronts_.clear();
         sizes_.clear();
         count_ = 0;
     }
 
 private:
-    using Block = std::vector<std::uint32_t>;
+    using Block = std::vector<SortEntry>;
     static constexpr std::size_t kBlockLength = 256;
 
     std::size_t sizeBefore(std::size_t block) const
@@ -103,7 +119,9 @@ private:
         Block& full = blocks_[block];
         Block upper(full.begin() + kBlockLength, full.end());
         full.resize(kBlockLength);
-        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(upper));
+        const auto after = static_cast<std::ptrdiff_t>(block) + 1;
+        fronts_.insert(fronts_.begin() + after, upper.front());
+        blocks_.insert(blocks_.begin() + after, std::move(upper));
         sizes_.resize(blocks_.size());
         for (std::size_t i = 0; i < blocks_.size(); ++i)
             sizes_[i] = static_cast<std::uint32_t>(blocks_[i].size());
@@ -115,9 +133,19 @@ private:
     }
 
     std::vector<Block> blocks_;
+    std::vector<SortEntry> fronts_;     // each block's first entry
     std::vector<std::uint32_t> sizes_;  // the Fenwick tree
     std::uint32_t count_ = 0;
 };
+
+// lstrcmpW's answer for the two texts, from their keys where those decide.
+int compareSortable(platform::CollationKey keyA, std::u16string_view a, platform::CollationKey keyB,
+                    std::u16string_view b)
+{
+    if (keyA.exists() && keyB.exists() && keyA != keyB)
+        return keyA < keyB ? -1 : 1;
+    return platform::compareLabels(a, b);
+}
 
 // The items, one column. Qt sees the rows that have been shown; waiting
 // items are the program's already and Qt's once shown.
@@ -150,8 +178,9 @@ public:
             return platform::compareLabels(t, labels_.text(item.label)) < 0;
         });
         const Item item{labels_.add(text), param};
-        const std::size_t waitingBefore = order_.insert([&](std::uint32_t other) {
-            return platform::compareLabels(labels_.text(waiting_[other].label), text) > 0;
+        const platform::CollationKey key = platform::collationKeyOf(text);
+        const std::size_t waitingBefore = order_.insert(key, [&](const SortEntry& other) {
+            return compareSortable(other.key, labels_.text(waiting_[other.item].label), key, text) > 0;
         });
         waiting_.push_back(item);
         return static_cast<int>((shownBefore - rows_.begin()) + static_cast<std::ptrdiff_t>(waitingBefore));

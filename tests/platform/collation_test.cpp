@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/collation.h"
 #include "platform/wstring.h"
 
 namespace {
@@ -120,6 +121,45 @@ TEST(Collation, RandomNamesOrderAsTheCollator)
     const std::u16string stem = u"Meeting notes 2024-05-";
     for (int n = 0; n < 2000; ++n)
         expectSameOrder(stem + randomName(length(random)), stem + randomName(length(random)));
+}
+
+// Sorting by keys first is only sound where differing keys order two
+// names as lstrcmpW does. Names built to be alike for the keys' whole
+// length, alike but for case, and one the start of another, beside random
+// ones; texts that are not printable ASCII have no key.
+TEST(Collation, DifferingKeysOrderNamesAsLstrcmpW)
+{
+    if (!platform::collationKeyOf(u"a").exists())
+        GTEST_SKIP() << "the user's language orders every name through the collator";
+    const std::u16string characters = printableAscii();
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::size_t> pick(0, characters.size() - 1);
+    const std::u16string stems[] = {u"", u"a", u"note 1234", u"Note 1234", u"note 12345678901234", u"Note 12345678901234"};
+    std::vector<std::u16string> names;
+    for (const std::u16string& stem : stems) {
+        for (int n = 0; n < 60; ++n) {
+            std::u16string name = stem;
+            for (int length = n % 4; length > 0; --length)
+                name += characters[pick(random)];
+            names.push_back(name);
+        }
+    }
+    int decided = 0;
+    for (const std::u16string& a : names) {
+        for (const std::u16string& b : names) {
+            const platform::CollationKey keyA = platform::collationKeyOf(a);
+            const platform::CollationKey keyB = platform::collationKeyOf(b);
+            ASSERT_TRUE(keyA.exists() && keyB.exists());
+            if (keyA == keyB)
+                continue;
+            ++decided;
+            EXPECT_EQ(keyA < keyB ? -1 : 1, sign(lstrcmpW(a.c_str(), b.c_str())))
+                << '"' << Utf16ToUtf8(a) << "\" against \"" << Utf16ToUtf8(b) << '"';
+        }
+    }
+    EXPECT_GT(decided, static_cast<int>(names.size() * names.size()) / 2);
+    for (const std::u16string text : {u"\u00e9t\u00e9", u"a\tb", u"note\u007f", u"\uac00.txt"})
+        EXPECT_FALSE(platform::collationKeyOf(text).exists()) << Utf16ToUtf8(text);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +217,9 @@ protected:
         return reinterpret_cast<HWND>(SendMessageW(list_, LVM_EDITLABELW, static_cast<WPARAM>(index), 0));
     }
 
+    std::vector<std::u16string> insertExpectingPlaces(const std::vector<std::u16string>& arriving);
+    void expectShown(const std::vector<std::u16string>& expected) const;
+
     HWND parent_ = nullptr;
     HWND list_ = nullptr;
     QTreeView* widget_ = nullptr;
@@ -357,16 +360,12 @@ TEST_F(ListViewTest, DeletingAllItemsReportsNothing)
     EXPECT_EQ(selected(), -1);
 }
 
-// Sorted inserts wait for the loop before Qt shows them; the program sees
-// each at once, in its place.
-TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
+// Inserts the names in a row, each expected to answer the place it takes
+// among those before it (after every item that does not compare greater);
+// answers the whole expected order, which the program sees at once.
+std::vector<std::u16string> ListViewTest::insertExpectingPlaces(const std::vector<std::u16string>& arriving)
 {
     std::vector<std::u16string> expected = texts();
-    std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
-                                            u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
-    // Enough more, in a scrambled order, to fill the waiting order's blocks many times over.
-    for (int n = 0; n < 1500; ++n)
-        arriving.push_back(u"n " + Utf8ToUtf16(std::to_string((n * 7919) % 1500)) + (n % 2 ? u".txt" : u".TXT"));
     for (const std::u16string& name : arriving) {
         const auto place = std::upper_bound(expected.begin(), expected.end(), name,
                                             [](const std::u16string& a, const std::u16string& b) {
@@ -376,13 +375,54 @@ TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
         expected.insert(place, name);
         EXPECT_EQ(insert(name), row) << Utf16ToUtf8(name);
     }
-    EXPECT_EQ(count(), 1513);
     EXPECT_EQ(texts(), expected);
-    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 1511);
+    return expected;
+}
+
+// Once the loop has run, Qt shows the same rows.
+void ListViewTest::expectShown(const std::vector<std::u16string>& expected) const
+{
     platform::testing::runUntilIdle();
-    ASSERT_EQ(widget_->model()->rowCount(), 1513);
-    for (int row = 0; row < 1513; ++row)
-        EXPECT_EQ(widget_->model()->index(row, 0).data().toString().toStdU16String(), expected[static_cast<std::size_t>(row)]);
+    ASSERT_EQ(widget_->model()->rowCount(), static_cast<int>(expected.size()));
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(widget_->model()->index(static_cast<int>(row), 0).data().toString().toStdU16String(), expected[row]);
+}
+
+// Sorted inserts wait for the loop before Qt shows them; the program sees
+// each at once, in its place.
+TEST_F(ListViewTest, SortedInsertsInARowAnswerTheirPlaceAndAreSeenAtOnce)
+{
+    std::vector<std::u16string> arriving = {u"n 7.txt", u"A.txt", u"n 3.txt", u"z.txt", u"b.txt",
+                                            u"0.txt",   u"Ca.txt", u"가.txt",  u"n 5.pk", u"a.pk"};
+    // Enough more, in a scrambled order, to fill the waiting order's blocks many times over.
+    for (int n = 0; n < 1500; ++n)
+        arriving.push_back(u"n " + Utf8ToUtf16(std::to_string((n * 7919) % 1500)) + (n % 2 ? u".txt" : u".TXT"));
+    const std::vector<std::u16string> expected = insertExpectingPlaces(arriving);
+    EXPECT_EQ(count(), 1513);
+    EXPECT_EQ(find(-1, LVFI_STRING, u"z.txt"), 1511);
+    expectShown(expected);
+}
+
+// Most comparisons of a run of inserts look only at the start of each name
+// when both are of printable ASCII. Names alike for that long, alike but
+// for case, one the start of another, and names with other characters at
+// any point must still land where the collation puts them.
+TEST_F(ListViewTest, NamesAlikeForLongAndMixedNamesKeepTheCollationOrderInOneRun)
+{
+    const std::u16string stems[] = {u"", u"n", u"note 1234", u"Note 1234", u"Meeting notes 2024", u"meeting notes 2024-05",
+                                    u"note 123\u00e9", u"\uac00 note 1234"};
+    const std::u16string ends[] = {u"", u".txt", u".TXT", u" .txt", u"-1.txt", u"1.txt", u"\u00e9.txt",
+                                   u"a", u"A", u"\uac00", u"_", u"~"};
+    std::vector<std::u16string> arriving;
+    for (const std::u16string& stem : stems) {
+        for (const std::u16string& end : ends) {
+            arriving.push_back(stem + end);
+            arriving.push_back(stem + end);
+        }
+    }
+    std::mt19937 random(16);
+    std::shuffle(arriving.begin(), arriving.end(), random);
+    expectShown(insertExpectingPlaces(arriving));
 }
 
 TEST_F(ListViewTest, TheSelectionStaysOnItsItemWhenInsertsGoBeforeIt)
