@@ -1,17 +1,20 @@
-// Start-up on a root folder of 100,000 folders and 1,000,000 notes (100
-// folders of 999 folders each, ten empty notes in every one of them below
-// the root): the time from the call of the entry function until the window
-// is drawn and the loop first waits for input, and until the tree is
-// filled, in "all" (folders only in the tree) and "treePreview" (every note
-// in it too). While the tree fills, the longest time the loop goes without
-// looking at the user's input. The anchor, in the same run:
-// `find ROOT -printf ''`.
+// Start-up on generated trees of 1,000 to 1,000,000 notes, ten empty notes
+// in every folder below the root (the root holds folders only): the time
+// from the call of the entry function until the window is drawn and the
+// loop first waits for input, and until the tree is filled, in "all"
+// (folders only in the tree) and "treePreview" (every note in it too).
+// While the tree fills, the longest time the loop goes without looking at
+// the user's input; then the time from the close of the window until the
+// process has ended, and the peak resident memory. The anchor, in the same
+// run and on the same tree: `find ROOT -printf ''`.
 //
-//   bench_fill_bench [--benchmark_filter=treePreview]
+//   bench_fill_bench [--benchmark_filter=1000000]
 //
-// The root is generated once per run, in a temporary folder. Each start
-// runs in a new process of this program ("--one-start FOLDER"), since the
-// program's global objects start fresh only once per process.
+// Each tree is generated once per run, in a temporary folder. Each start
+// runs in a new process of this program ("--one-start FOLDER [tree]"),
+// since the program's global objects start fresh only once per process.
+// With "tree" Find's index reads an empty folder instead of the notes, so
+// that the figures are the tree's own.
 
 #include <QApplication>
 
@@ -31,7 +34,8 @@
 
 #include "app/modes.h"
 #include "bench/generated_tree.h"
-#include "platform/idle_work.h"
+#include "bench/idle_watch.h"
+#include "browser/mode_browser.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
@@ -42,9 +46,22 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kOneStart = "--one-start";
-constexpr int kTopFolders = 100;
-constexpr int kFoldersInEach = 999;  // 100 + 100 * 999 = 100,000 folders
-constexpr int kNotesPerFolder = 10;  // 1,000,000 notes below the root
+constexpr const char* kTreeOnly = "tree";
+constexpr int kNotesPerFolder = 10;
+
+// A tree of `topFolders` folders of `foldersInEach` folders each.
+struct TreeSize {
+    int notes;
+    int topFolders;
+    int foldersInEach;
+};
+
+constexpr TreeSize kSizes[] = {
+    {1000, 10, 9},        // 100 folders
+    {10000, 10, 99},      // 1,000 folders
+    {100000, 100, 99},    // 10,000 folders
+    {1000000, 100, 999},  // 100,000 folders
+};
 
 fs::path& benchFolder()
 {
@@ -52,9 +69,9 @@ fs::path& benchFolder()
     return folder;
 }
 
-fs::path rootFolder()
+fs::path runFolder(const TreeSize& size)
 {
-    return benchFolder() / "notes";
+    return benchFolder() / std::to_string(size.notes);
 }
 
 void makeFolderOfNotes(const std::string& folder)
@@ -68,27 +85,27 @@ void makeFolderOfNotes(const std::string& folder)
     }
 }
 
-void generateMillionNotes()
+void generateTree(const TreeSize& size)
 {
-    const std::string root = rootFolder().string();
-    mkdir(root.c_str(), 0755);
-    for (int top = 0; top < kTopFolders; ++top) {
+    fs::create_directories(runFolder(size) / "notes");
+    const std::string root = (runFolder(size) / "notes").string();
+    for (int top = 0; top < size.topFolders; ++top) {
         const std::string topFolder = root + "/" + generated_tree::numbered("folder ", top);
         makeFolderOfNotes(topFolder);
-        for (int inner = 0; inner < kFoldersInEach; ++inner)
+        for (int inner = 0; inner < size.foldersInEach; ++inner)
             makeFolderOfNotes(topFolder + "/" + generated_tree::numbered("part ", inner));
     }
 }
 
-double secondsSince(Clock::time_point start)
+double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(end - start).count();
 }
 
-void BM_FindAnchor(benchmark::State& state)
+void BM_Find(benchmark::State& state, TreeSize size)
 {
     std::string command = "find '";
-    command += rootFolder().string();
+    command += (runFolder(size) / "notes").string();
     command += "' -printf ''";
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -96,51 +113,49 @@ void BM_FindAnchor(benchmark::State& state)
             state.SkipWithError("find failed");
             break;
         }
-        state.SetIterationTime(secondsSince(start));
+        state.SetIterationTime(secondsBetween(start, Clock::now()));
     }
 }
 
 // What one start reports.
 struct Start {
-    double drawn = 0;          // seconds until the loop first had nothing but the fill to do
-    double filled = 0;         // seconds until the tree was filled
-    double longestGap = 0;     // seconds, the longest stretch of the fill without a look at input
+    double drawn = 0;       // seconds until the loop first had nothing but the fill to do
+    double filled = 0;      // seconds until the tree was filled
+    double longestGap = 0;  // seconds, the longest stretch of the fill without a look at input
     double treeItems = 0;
     double peakMebibytes = 0;
+    double closed = 0;  // the steady clock, in seconds, when the window was told to close
 };
 
-// Idle work of a window of its own, added before the program's: it runs
-// once before each step of the fill, so the time between two of its calls
-// is how long input would have waited. Its first call comes once the
-// window has been painted and the loop has nothing else to do.
-Start startOnce(const fs::path& folder)
+// The watch's first call marks the window drawn; while the tree fills, each
+// call is a look at input.
+Start startOnce(const fs::path& folder, bool treeOnly)
 {
     fs::current_path(folder);
     platform::testing::setManualTimers(true);
     platform::testing::setAnswerUnqueuedBoxes(true);
-    WNDCLASSW benchClass{};
-    benchClass.lpfnWndProc = DefWindowProcW;
-    benchClass.lpszClassName = u"FillBench";
-    RegisterClassW(&benchClass);
-    HWND watcher = CreateWindowExW(0, u"FillBench", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-
+    if (treeOnly) {
+        fs::create_directories(folder / "empty");
+        browserMode.notes.startReading(u"empty");
+    }
     Start start;
     const Clock::time_point begin = Clock::now();
     Clock::time_point lastLook;
     bool drawn = false;
-    platform::addIdleWork(watcher, [&] {
+    idle_watch::watchIdleSteps([&] {
         const Clock::time_point now = Clock::now();
         if (!drawn) {
             drawn = true;
-            start.drawn = std::chrono::duration<double>(now - begin).count();
+            start.drawn = secondsBetween(begin, now);
         } else {
-            start.longestGap = std::max(start.longestGap, std::chrono::duration<double>(now - lastLook).count());
+            start.longestGap = std::max(start.longestGap, secondsBetween(lastLook, now));
         }
         lastLook = now;
         if (browserMode.tree.filling())
             return true;
-        start.filled = std::chrono::duration<double>(now - begin).count();
+        start.filled = secondsBetween(begin, now);
         start.treeItems = static_cast<double>(SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0));
+        start.closed = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
         PostMessageW(FindWindowW(u"PAGELARK", u"Pagelark"), WM_CLOSE, 0, 0);
         return false;
     });
@@ -153,28 +168,38 @@ Start startOnce(const fs::path& folder)
     return start;
 }
 
-void BM_StartOnAMillionNotes(benchmark::State& state, const std::string& layout)
+// The time of a run is until the window is drawn and waits for input;
+// "filled ms" is until the tree holds every folder (and note), "quit ms"
+// from the close until the process has ended.
+void BM_Start(benchmark::State& state, TreeSize size, const std::string& layout, bool treeOnly)
 {
-    generated_tree::writeSettings(benchFolder(), layout);
+    generated_tree::writeSettings(runFolder(size), layout);
     std::string command = "'";
     command += fs::read_symlink("/proc/self/exe").string();
     command += "' ";
     command += kOneStart;
     command += " '";
-    command += benchFolder().string();
+    command += runFolder(size).string();
     command += "'";
+    if (treeOnly) {
+        command += ' ';
+        command += kTreeOnly;
+    }
     Start total;
+    double quitSeconds = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
         Start one;
-        if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf %lf", &one.drawn, &one.filled, &one.longestGap,
-                                            &one.treeItems, &one.peakMebibytes) != 5) {
+        if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf %lf %lf", &one.drawn, &one.filled,
+                                            &one.longestGap, &one.treeItems, &one.peakMebibytes,
+                                            &one.closed) != 6) {
             state.SkipWithError("the program did not start");
             if (child != nullptr)
                 pclose(child);
             break;
         }
         pclose(child);
+        quitSeconds += std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - one.closed;
         state.SetIterationTime(one.drawn);
         total.filled += one.filled;
         total.longestGap = std::max(total.longestGap, one.longestGap);
@@ -184,34 +209,42 @@ void BM_StartOnAMillionNotes(benchmark::State& state, const std::string& layout)
     const double runs = static_cast<double>(state.iterations());
     state.counters["filled ms"] = runs > 0 ? 1000 * total.filled / runs : 0;
     state.counters["longest gap ms"] = 1000 * total.longestGap;
+    state.counters["quit ms"] = runs > 0 ? 1000 * quitSeconds / runs : 0;
     state.counters["tree items"] = total.treeItems;
     state.counters["peak MiB"] = total.peakMebibytes;
 }
 
-}  // namespace
+// For each size: the anchor, then the starts.
+void registerBenchmarks()
+{
+    const auto timed = [](benchmark::internal::Benchmark* benchmark) {
+        benchmark->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    };
+    for (const TreeSize& size : kSizes) {
+        const std::string notes = std::to_string(size.notes);
+        timed(benchmark::RegisterBenchmark(("BM_Find/" + notes).c_str(), BM_Find, size));
+        for (const char* layout : {"all", "treePreview"}) {
+            timed(benchmark::RegisterBenchmark(("BM_Start/" + notes + "/" + layout).c_str(), BM_Start, size,
+                                               std::string(layout), false));
+        }
+        timed(benchmark::RegisterBenchmark(("BM_Start/" + notes + "/treePreview/treeOnly").c_str(), BM_Start,
+                                           size, std::string("treePreview"), true));
+    }
+}
 
-BENCHMARK(BM_FindAnchor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-// The time of a run is until the window is drawn and waits for input;
-// "filled ms" is until the tree holds every folder (and note).
-BENCHMARK_CAPTURE(BM_StartOnAMillionNotes, all, std::string("all"))
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartOnAMillionNotes, treePreview, std::string("treePreview"))
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc == 3 && std::string(argv[1]) == kOneStart) {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == kOneStart) {
         int qtArgc = 1;
         QApplication application(qtArgc, argv);
-        const Start start = startOnce(argv[2]);
-        std::printf("%.6f %.6f %.6f %.0f %.1f\n", start.drawn, start.filled, start.longestGap, start.treeItems,
-                    start.peakMebibytes);
+        const Start start = startOnce(argv[2], argc == 4 && std::string(argv[3]) == kTreeOnly);
+        std::printf("%.6f %.6f %.6f %.0f %.1f %.6f\n", start.drawn, start.filled, start.longestGap, start.treeItems,
+                    start.peakMebibytes, start.closed);
+        std::fflush(stdout);
         return 0;
     }
     benchFolder() = generated_tree::makeRunFolder();
@@ -221,8 +254,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const Clock::time_point generating = Clock::now();
-    generateMillionNotes();
-    std::fprintf(stderr, "generated the root in %.1f s\n", secondsSince(generating));
+    for (const TreeSize& size : kSizes)
+        generateTree(size);
+    std::fprintf(stderr, "generated the trees in %.1f s\n", secondsBetween(generating, Clock::now()));
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

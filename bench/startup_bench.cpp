@@ -36,10 +36,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/modes.h"
 #include "bench/generated_tree.h"
+#include "bench/idle_watch.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "platform/wstring.h"
@@ -113,17 +115,25 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs the program until its first screen has been painted, then `once`,
-// then closes it. The time from the call of the entry function to the end
-// of that paint.
+// Runs the program until its first screen has been painted, and on until
+// the tree is filled and the loop idle; then `once`, then closes it. The
+// time from the call of the entry function to the end of that first paint,
+// which comes before the tree is filled.
 double secondsToFirstPaint(const std::function<void()>& once)
 {
     Clock::time_point painted;
-    QTimer::singleShot(0, [&] {
-        platform::testing::runUntilIdle();
-        painted = Clock::now();
-        once();
-        PostMessageW(FindWindowW(u"PAGELARK", u"Pagelark"), WM_CLOSE, 0, 0);
+    bool drawn = false;
+    idle_watch::watchIdleSteps([&] {
+        if (!std::exchange(drawn, true))
+            painted = Clock::now();
+        if (browserMode.tree.filling())
+            return true;
+        QTimer::singleShot(0, [&] {
+            platform::testing::runUntilIdle();
+            once();
+            PostMessageW(FindWindowW(u"PAGELARK", u"Pagelark"), WM_CLOSE, 0, 0);
+        });
+        return false;
     });
     static HINSTANCE__ instance{&programResources};
     WCHAR commandLine[1] = {};

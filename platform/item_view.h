@@ -106,6 +106,10 @@ public:
     QModelIndex editedIndex() const;
     // Expands the items with one layout of the view afterwards.
     void expandItems(const std::vector<QModelIndex>& items);
+    // Until the view next lays out its items, Qt only records the rows it is
+    // told of; otherwise each insert below an item it shows looks for that
+    // item among every row it shows.
+    void layOutLater() { scheduleDelayedItemsLayout(); }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

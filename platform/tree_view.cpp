@@ -44,6 +44,36 @@ using ItemNumber = std::uint32_t;
 
 constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
 
+// The identifier Qt keeps for an item is its number mixed, so that all of
+// its bits vary from item to item: Qt hashes the persistent indexes (one
+// per expanded item) by row plus identifier, and item numbers that run up
+// with the rows crowd the hash into long runs that every look-up, insert
+// and removal walks. Both steps can be undone: an odd multiplier and a
+// shift of the high bits into the low ones.
+constexpr quintptr kMixer = 0x9E3779B97F4A7C15u;
+constexpr quintptr inverseOf(quintptr odd)
+{
+    quintptr inverse = odd;  // right in the lowest 3 bits; each step doubles that
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+constexpr quintptr kUnmixer = inverseOf(kMixer);
+static_assert(kMixer * kUnmixer == 1);
+constexpr int kShift = 32;
+
+constexpr quintptr mixedId(ItemNumber item)
+{
+    const quintptr product = item * kMixer;
+    return product ^ (product >> kShift);
+}
+
+constexpr ItemNumber itemOfId(quintptr id)
+{
+    return static_cast<ItemNumber>((id ^ (id >> kShift)) * kUnmixer);
+}
+static_assert(itemOfId(mixedId(0)) == 0 && itemOfId(mixedId(1)) == 1 && itemOfId(mixedId(0xFFFFFFFFu)) == 0xFFFFFFFFu);
+
 std::u16string_view labelOf(const TVITEMW& item)
 {
     return (item.mask & TVIF_TEXT) && item.pszText ? std::u16string_view(item.pszText) : std::u16string_view();
@@ -77,11 +107,11 @@ public:
 
     QModelIndex indexOf(ItemNumber item) const
     {
-        return item == kTop ? QModelIndex() : createIndex(static_cast<int>(items_[item].row), 0, item);
+        return item == kTop ? QModelIndex() : createIndex(static_cast<int>(items_[item].row), 0, mixedId(item));
     }
     static ItemNumber itemOf(const QModelIndex& index)
     {
-        return index.isValid() ? static_cast<ItemNumber>(index.internalId()) : kTop;
+        return index.isValid() ? itemOfId(index.internalId()) : kTop;
     }
 
     ItemNumber insert(ItemNumber parent, HTREEITEM after, std::u16string_view text, const TVITEMW& fields)
@@ -179,7 +209,7 @@ public:
         const ItemNumber p = itemOf(parent);
         if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= items_[p].settled)
             return {};
-        return createIndex(row, 0, children_[items_[p].firstChild + static_cast<std::size_t>(row)]);
+        return createIndex(row, 0, mixedId(children_[items_[p].firstChild + static_cast<std::size_t>(row)]));
     }
 
     QModelIndex parent(const QModelIndex& child) const override { return indexOf(items_[itemOf(child)].parent); }
@@ -205,9 +235,14 @@ public:
         return {};
     }
 
+    // An item without children says so, which spares the view's layout a
+    // look for it among the expanded items.
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+        return items_[itemOf(index)].settled == 0 ? flags | Qt::ItemNeverHasChildren : flags;
     }
 
 private:
@@ -463,6 +498,7 @@ private:
     void showWaitingItems()
     {
         waitingTimer_.stop();
+        view_.layOutLater();
         model_.showWaiting();
         applyPendingExpansions();
     }
@@ -475,6 +511,7 @@ private:
         const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
         if (!atTop && parent == kTop)
             return kTop;
+        view_.layOutLater();
         const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
         if (parent != kTop)
             expandLater(parent);
@@ -482,10 +519,12 @@ private:
         return item;
     }
 
-    // A parent shows its children as soon as it has one.
+    // A parent shows its children as soon as it has one. Qt keeps no
+    // expansion for an item without children, so an item expanded before
+    // its first child came is expanded again.
     void expandLater(ItemNumber parent)
     {
-        if (model_.expanded(parent))
+        if (model_.expanded(parent) && model_.childCount(parent) > 1)
             return;
         model_.setExpanded(parent, true);
         pendingExpansions_.push_back(parent);

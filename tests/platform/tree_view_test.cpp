@@ -425,6 +425,22 @@ TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
     EXPECT_FALSE(widget_->isExpanded(widgetItem(u"g")));
 }
 
+// Qt keeps no expansion for an item without children: the control expands
+// it again once its first child is there.
+TEST_F(TreeViewTest, AnItemExpandedBeforeItHadChildrenShowsTheFirstThatComes)
+{
+    SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(b_));
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(stateOf(b_) & TVIS_EXPANDED, TVIS_EXPANDED);
+    insert(u"late.txt", b_, TVI_LAST);
+    insert(u"c", b_, TVI_SORT);
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(widget_->isExpanded(widgetItem(u"b")));
+    EXPECT_TRUE(widget_->visualRect(widgetItem(u"late.txt")).isValid());
+    EXPECT_TRUE(widget_->visualRect(widgetItem(u"c")).isValid());
+    EXPECT_EQ(childLabels(b_), (std::vector<std::u16string>{u"c", u"late.txt"}));
+}
+
 TEST_F(TreeViewTest, SelectItemReportsBeforeItReturns)
 {
     ASSERT_TRUE(select(a_));
