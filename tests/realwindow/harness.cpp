@@ -70,7 +70,8 @@ bool isCaptionBlue(const Pixels& p, int x, int y)
 }
 
 // The centres of the bands of rows in which at least `share` of the pixels
-// pass `test` (any one pixel when `share` is 0).
+// pass `test` (any one pixel when `share` is 0). A band of one or two rows
+// is a line (a border, a separator), not text, and is left out.
 std::vector<int> bandsOf(const Pixels& p, int top, double share, bool (*test)(const Pixels&, int, int))
 {
     std::vector<int> centres;
@@ -84,7 +85,8 @@ std::vector<int> bandsOf(const Pixels& p, int top, double share, bool (*test)(co
         if (inBand && start < 0)
             start = y;
         if (!inBand && start >= 0) {
-            centres.push_back(top + (start + y - 1) / 2);
+            if (y - start > 2)
+                centres.push_back(top + (start + y - 1) / 2);
             start = -1;
         }
     }
@@ -468,12 +470,52 @@ bool RealWindowTest::dialogShown()
     return !bandsOf(Pixels{rgb, g.width}, 0, 0.6, isCaptionBlue).empty();
 }
 
+std::vector<std::string> RealWindowTest::anotherProgramsEnvironment() const
+{
+    const std::filesystem::path other = root_ / "other";
+    return {"DISPLAY=" + display_,
+            "QT_QPA_PLATFORM=xcb",
+            "HOME=" + other.string(),
+            "XDG_RUNTIME_DIR=" + (other / "runtime").string(),
+            "XDG_CONFIG_HOME=" + (other / ".config").string(),
+            "TMPDIR=" + (root_ / "tmp").string(),
+            "LC_ALL=C.UTF-8"};
+}
+
+std::vector<std::string> RealWindowTest::driverWithScript(const std::string& script)
+{
+    const std::filesystem::path other = root_ / "other";
+    std::filesystem::create_directories(other / "runtime");
+    std::filesystem::permissions(other / "runtime", std::filesystem::perms::owner_all);
+    static int scripts = 0;
+    const std::filesystem::path file = other / ("script" + std::to_string(++scripts) + ".drive");
+    std::ofstream(file, std::ios::binary) << script;
+    return {std::string(PAGELARK_BINARY_DIR) + "/pagelark-drive", file.string()};
+}
+
+std::string RealWindowTest::driveAnotherProgram(const std::string& script)
+{
+    const ChildOutcome outcome =
+        runInChild(programBody(driverWithScript(script), environmentWith(anotherProgramsEnvironment())),
+                   ChildOptions().capturingOutput().entering(root_ / "other"));
+    EXPECT_TRUE(outcome.exitedWith(0)) << "the driver " << outcome.describe() << ": " << outcome.errors;
+    return outcome.out;
+}
+
+pid_t RealWindowTest::startAnotherProgram(const std::string& script)
+{
+    started_.push_back(startInBackground(
+        programBody(driverWithScript(script), environmentWith(anotherProgramsEnvironment())), root_ / "other"));
+    return started_.back()->pid();
+}
+
 void RealWindowTest::screenshot(const std::string& name)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("pagelark-realwindow-" + std::string(info->name()) + "-" + name + ".png"))
-                                 .string();
+    std::string test = info->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // a parameterised case's name
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("pagelark-realwindow-" + test + "-" + name + ".png")).string();
     runProgram({"import", "-window", "root", file}, {"DISPLAY=" + display_});
     std::fprintf(stderr, "screenshot: %s\n", file.c_str());
 }

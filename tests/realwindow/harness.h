@@ -106,6 +106,12 @@ protected:
     // A dialog inside the main window shows its caption bar above the soft keys.
     bool dialogShown();
 
+    // The driver as another program on the test's display, with a home and
+    // a folder of its own: run to its end (its output), or started and left
+    // running, to hold the clipboard as another program does.
+    std::string driveAnotherProgram(const std::string& script);
+    pid_t startAnotherProgram(const std::string& script);
+
     void screenshot(const std::string& name);
     // The screen's pixels in a rectangle of a window, as raw RGB bytes.
     std::string grab(const std::string& window, int x, int y, int width, int height);
@@ -120,6 +126,8 @@ protected:
 
 private:
     std::vector<std::string> environment() const;
+    std::vector<std::string> anotherProgramsEnvironment() const;
+    std::vector<std::string> driverWithScript(const std::string& script);
     std::unique_ptr<ChildProcess> xvfb_;
     std::vector<std::unique_ptr<ChildProcess>> started_;
 };
