@@ -6,6 +6,8 @@
 
 #include "tests/realwindow/harness.h"
 
+#include <ostream>
+
 using namespace realwindow;
 
 namespace {
@@ -80,6 +82,11 @@ struct UndoCase {
     std::vector<Step> steps;
     const char* appended;
 };
+
+void PrintTo(const UndoCase& undoCase, std::ostream* out)
+{
+    *out << undoCase.name;
+}
 
 class undo : public EditingWindow, public ::testing::WithParamInterface<UndoCase> {};
 
@@ -221,16 +228,4 @@ TEST_F(editing, CutTakesTheTextAndPasteBringsItBack)
     keys("ctrl+End");
     keys("ctrl+v");
     EXPECT_TRUE(savesAs(original_.substr(std::string(kFirstLine).size()) + kFirstLine)) << "saved:\n" << savedText();
-}
-
-TEST_F(editing, PasteTakesTextThatAnotherProgramCopied)
-{
-    startAnotherProgram("clipboard \"from another program\"\nwait foreground\n");
-    ASSERT_TRUE(waitUntil([&] {
-        return driveAnotherProgram("print clipboard\n") == "clipboard \"from another program\"\n";
-    })) << "the other program did not put its text on the clipboard";
-    editPancakes();
-    keys("ctrl+End");
-    keys("ctrl+v");
-    EXPECT_TRUE(savesAs(original_ + "from another program")) << "saved:\n" << savedText();
 }

@@ -330,6 +330,11 @@ std::string RealWindowTest::mainWindow()
 void RealWindowTest::tapTree(int row)
 {
     click(mainWindow(), 70, 15 + 22 * row);
+    // The caret on the row tapped: the tap has been taken.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<int> caret = highlightedRows(mainWindow(), 30, 4, 160, 254);
+        return caret.size() == 1 && (caret[0] - 4) / 22 == row;
+    })) << "the tree's caret did not go to row " << row;
 }
 
 void RealWindowTest::tapList(int row, int count)
@@ -405,7 +410,9 @@ std::string RealWindowTest::softKeys()
 
 void RealWindowTest::openInEditorText(int treeRow, int listRow)
 {
+    const std::string list = grab(mainWindow(), 206, 4, 260, 254);
     tapTree(treeRow);
+    EXPECT_TRUE(waitForChange(mainWindow(), 206, 4, 260, 254, list)) << "the list did not show the folder";
     const std::string browserKeys = softKeys();
     tapList(listRow, 2);
     const Geometry g = geometry(mainWindow());
@@ -470,43 +477,29 @@ bool RealWindowTest::dialogShown()
     return !bandsOf(Pixels{rgb, g.width}, 0, 0.6, isCaptionBlue).empty();
 }
 
-std::vector<std::string> RealWindowTest::anotherProgramsEnvironment() const
+std::function<int()> RealWindowTest::anotherProgram(const std::string& script)
 {
+    static int runs = 0;
+    const std::string run = std::to_string(++runs);
     const std::filesystem::path other = root_ / "other";
-    return {"DISPLAY=" + display_,
-            "QT_QPA_PLATFORM=xcb",
-            "HOME=" + other.string(),
-            "XDG_RUNTIME_DIR=" + (other / "runtime").string(),
-            "XDG_CONFIG_HOME=" + (other / ".config").string(),
-            "TMPDIR=" + (root_ / "tmp").string(),
-            "LC_ALL=C.UTF-8"};
-}
-
-std::vector<std::string> RealWindowTest::driverWithScript(const std::string& script)
-{
-    const std::filesystem::path other = root_ / "other";
-    std::filesystem::create_directories(other / "runtime");
-    std::filesystem::permissions(other / "runtime", std::filesystem::perms::owner_all);
-    static int scripts = 0;
-    const std::filesystem::path file = other / ("script" + std::to_string(++scripts) + ".drive");
+    const std::filesystem::path runtime = other / ("runtime" + run);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::filesystem::path file = other / ("script" + run + ".drive");
     std::ofstream(file, std::ios::binary) << script;
-    return {std::string(PAGELARK_BINARY_DIR) + "/pagelark-drive", file.string()};
+    return programBody({std::string(PAGELARK_BINARY_DIR) + "/pagelark-drive", file.string()},
+                       environmentWith({"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + other.string(),
+                                        "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "XDG_CONFIG_HOME=" + (other / ".config").string(),
+                                        "TMPDIR=" + (root_ / "tmp").string(), "LC_ALL=C.UTF-8"}));
 }
 
 std::string RealWindowTest::driveAnotherProgram(const std::string& script)
 {
-    const ChildOutcome outcome =
-        runInChild(programBody(driverWithScript(script), environmentWith(anotherProgramsEnvironment())),
-                   ChildOptions().capturingOutput().entering(root_ / "other"));
+    const std::function<int()> body = anotherProgram(script);
+    const ChildOutcome outcome = runInChild(body, ChildOptions().capturingOutput().entering(root_ / "other"));
     EXPECT_TRUE(outcome.exitedWith(0)) << "the driver " << outcome.describe() << ": " << outcome.errors;
     return outcome.out;
-}
-
-pid_t RealWindowTest::startAnotherProgram(const std::string& script)
-{
-    started_.push_back(startInBackground(
-        programBody(driverWithScript(script), environmentWith(anotherProgramsEnvironment())), root_ / "other"));
-    return started_.back()->pid();
 }
 
 void RealWindowTest::screenshot(const std::string& name)

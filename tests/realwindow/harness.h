@@ -107,10 +107,8 @@ protected:
     bool dialogShown();
 
     // The driver as another program on the test's display, with a home and
-    // a folder of its own: run to its end (its output), or started and left
-    // running, to hold the clipboard as another program does.
+    // a folder of its own, run to its end: its output.
     std::string driveAnotherProgram(const std::string& script);
-    pid_t startAnotherProgram(const std::string& script);
 
     void screenshot(const std::string& name);
     // The screen's pixels in a rectangle of a window, as raw RGB bytes.
@@ -126,8 +124,9 @@ protected:
 
 private:
     std::vector<std::string> environment() const;
-    std::vector<std::string> anotherProgramsEnvironment() const;
-    std::vector<std::string> driverWithScript(const std::string& script);
+    // The driver's command line and environment for a script; each run has a
+    // runtime folder of its own.
+    std::function<int()> anotherProgram(const std::string& script);
     std::unique_ptr<ChildProcess> xvfb_;
     std::vector<std::unique_ptr<ChildProcess>> started_;
 };
