@@ -223,6 +223,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     dialog->frame->setFont(dialogFont(*dialogTemplate));
     createItems(dialog, instance, *dialogTemplate, units);
     const bool ownerWasEnabled = owner && !(owner->style & WS_DISABLED);
+    HWND focusBefore = GetFocus();
     if (owner)
         EnableWindow(owner, FALSE);
     platform::registry().openDialogs.push_back(dialog);
@@ -239,6 +240,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
         platform::showNewestMenuBar();
     }
     DestroyWindow(dialog);
+    // As the owner comes back, so does the focus, to where the user left it.
+    if (IsWindow(focusBefore))
+        SetFocus(focusBefore);
     return result;
 }
 

@@ -14,7 +14,6 @@ namespace {
 // demo/'s tree in the "all" layout: ROOT, Journal, Recipes, 여행.
 constexpr int kRecipesRow = 2;
 constexpr int kBrowserMenuKey = 1;
-constexpr int kEditorSmartKey = 0;
 constexpr int kEditorMenuKey = 1;
 constexpr int kEditorMenuItems = 5;  // File, Edit, Find, a separator, Exit
 constexpr int kOk = 1;  // message-box buttons from the right: OK Cancel, or Yes No Cancel
@@ -23,13 +22,6 @@ constexpr int kNo = 1;
 
 class Answers : public RealWindowTest {
 protected:
-    pid_t startAndWait()
-    {
-        const pid_t pid = startPagelark();
-        EXPECT_TRUE(waitForWindow("Pagelark")) << "the main window did not appear";
-        return pid;
-    }
-
     // Recipes in the tree, then the note in the list, each by a tap.
     void showRecipe(int listRow)
     {
@@ -37,29 +29,10 @@ protected:
         tapList(listRow);
     }
 
-    // The soft-key bar's pixels: they change when the other mode's bar is up.
-    std::string softKeys()
-    {
-        const Geometry g = geometry(mainWindow());
-        return grab(mainWindow(), 0, g.height - 52, g.width, 52);
-    }
-
-    // Opens Pancakes.txt in the editor by a double tap, turns to its text
-    // with "Smart", and types at its end.
+    // Opens Pancakes.txt in the editor, turns to its text and types at its end.
     void editPancakes(const std::string& text)
     {
-        tapTree(kRecipesRow);
-        const std::string browserKeys = softKeys();
-        tapList(0, 2);
-        ASSERT_TRUE(waitForChange(mainWindow(), 0, geometry(mainWindow()).height - 52, geometry(mainWindow()).width,
-                                  52, browserKeys))
-            << "the editor did not open";
-        const Geometry g = geometry(mainWindow());
-        const std::string screenBefore = grab(mainWindow(), 0, 0, g.width, g.height - 52);
-        click(mainWindow(), g.width / 4 + kEditorSmartKey * g.width / 2, g.height - 26);
-        ASSERT_TRUE(waitForChange(mainWindow(), 0, 0, g.width, g.height - 52, screenBefore))
-            << "the text view did not open";
-        click(mainWindow(), 200, 200);
+        openInEditorText(kRecipesRow, 0);
         keys("ctrl+End");
         type(text);
     }

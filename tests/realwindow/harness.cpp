@@ -36,6 +36,63 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// Pixels of a raw RGB grab, row by row.
+struct Pixels {
+    const std::string& rgb;
+    int width;
+
+    int red(int x, int y) const { return channel(x, y, 0); }
+    int green(int x, int y) const { return channel(x, y, 1); }
+    int blue(int x, int y) const { return channel(x, y, 2); }
+    int rows() const { return width == 0 ? 0 : static_cast<int>(rgb.size() / 3) / width; }
+
+    int channel(int x, int y, int k) const
+    {
+        return static_cast<unsigned char>(rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k]);
+    }
+};
+
+bool isDark(const Pixels& p, int x, int y)
+{
+    return p.red(x, y) < 100 && p.green(x, y) < 100 && p.blue(x, y) < 100;
+}
+
+// The item views' selection (#308cc6), told apart from the caption and
+// soft-key blue (#1c4f9c) by its green.
+bool isHighlight(const Pixels& p, int x, int y)
+{
+    return p.red(x, y) < 100 && p.green(x, y) > 110 && p.green(x, y) < 180 && p.blue(x, y) > 160;
+}
+
+bool isCaptionBlue(const Pixels& p, int x, int y)
+{
+    return std::abs(p.red(x, y) - 0x1c) < 12 && std::abs(p.green(x, y) - 0x4f) < 12 && std::abs(p.blue(x, y) - 0x9c) < 12;
+}
+
+// The centres of the bands of rows in which at least `share` of the pixels
+// pass `test` (any one pixel when `share` is 0). A band of one or two rows
+// is a line (a border, a separator), not text, and is left out.
+std::vector<int> bandsOf(const Pixels& p, int top, double share, bool (*test)(const Pixels&, int, int))
+{
+    std::vector<int> centres;
+    int start = -1;
+    const int needed = std::max(1, static_cast<int>(share * p.width));
+    for (int y = 0; y <= p.rows(); ++y) {
+        int count = 0;
+        for (int x = 0; y < p.rows() && x < p.width && count < needed; ++x)
+            count += test(p, x, y) ? 1 : 0;
+        const bool inBand = count >= needed;
+        if (inBand && start < 0)
+            start = y;
+        if (!inBand && start >= 0) {
+            if (y - start > 2)
+                centres.push_back(top + (start + y - 1) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
 }  // namespace
 
 Ran runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
@@ -273,6 +330,11 @@ std::string RealWindowTest::mainWindow()
 void RealWindowTest::tapTree(int row)
 {
     click(mainWindow(), 70, 15 + 22 * row);
+    // The caret on the row tapped: the tap has been taken.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<int> caret = highlightedRows(mainWindow(), 30, 4, 160, 254);
+        return caret.size() == 1 && (caret[0] - 4) / 22 == row;
+    })) << "the tree's caret did not go to row " << row;
 }
 
 void RealWindowTest::tapList(int row, int count)
@@ -311,12 +373,142 @@ void RealWindowTest::clickMessageBoxButton(const std::string& caption, int fromR
     click(*box, g.width - 51 - 86 * fromRight, g.height - 24);
 }
 
+pid_t RealWindowTest::startAndWait()
+{
+    const pid_t pid = startPagelark();
+    EXPECT_TRUE(waitForWindow("Pagelark")) << "the main window did not appear";
+    return pid;
+}
+
+std::string RealWindowTest::windowName(const std::string& window)
+{
+    const std::vector<std::string> name = lines(xdotool({"getwindowname", window}).out);
+    return name.size() == 1 ? name[0] : std::string();
+}
+
+std::optional<std::string> RealWindowTest::waitForNewWindow(const std::string& title,
+                                                            const std::vector<std::string>& before)
+{
+    std::optional<std::string> found;
+    waitUntil([&] {
+        for (const std::string& window : visibleWindows()) {
+            if (std::find(before.begin(), before.end(), window) == before.end() && isTitled(window, title)) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::string RealWindowTest::softKeys()
+{
+    const Geometry g = geometry(mainWindow());
+    return grab(mainWindow(), 0, g.height - 52, g.width, 52);
+}
+
+void RealWindowTest::openInEditorText(int treeRow, int listRow)
+{
+    const std::string list = grab(mainWindow(), 206, 4, 260, 254);
+    tapTree(treeRow);
+    EXPECT_TRUE(waitForChange(mainWindow(), 206, 4, 260, 254, list)) << "the list did not show the folder";
+    const std::string browserKeys = softKeys();
+    tapList(listRow, 2);
+    const Geometry g = geometry(mainWindow());
+    ASSERT_TRUE(waitForChange(mainWindow(), 0, g.height - 52, g.width, 52, browserKeys)) << "the editor did not open";
+    const std::string screenBefore = grab(mainWindow(), 0, 0, g.width, g.height - 52);
+    click(mainWindow(), g.width / 4, g.height - 26);  // "Smart"
+    ASSERT_TRUE(waitForChange(mainWindow(), 0, 0, g.width, g.height - 52, screenBefore))
+        << "the text view did not open";
+    click(mainWindow(), 200, 200);
+}
+
+void RealWindowTest::chooseFromMenuRows(int key, const std::vector<int>& rows)
+{
+    const std::string main = mainWindow();
+    const Geometry screen = geometry(main);
+    std::vector<std::string> before = visibleWindows();
+    click(main, screen.width / 4 + key * screen.width / 2, screen.height - 26);
+    for (std::size_t level = 0; level < rows.size(); ++level) {
+        const auto popup = waitForNewPopup(before);
+        ASSERT_TRUE(popup) << "no pop-up at level " << level;
+        // A pop-up is mapped before it is painted: its rows count once two
+        // grabs agree.
+        std::vector<int> items;
+        ASSERT_TRUE(waitUntil([&] {
+            const Geometry g = geometry(*popup);
+            std::vector<int> now = itemRows(*popup, 0, 0, g.width, g.height);
+            const bool settled = now == items && static_cast<int>(now.size()) > rows[level];
+            items = std::move(now);
+            return settled;
+        })) << "pop-up at level " << level << " shows " << items.size() << " rows";
+        before = visibleWindows();
+        click(*popup, 30, items[static_cast<std::size_t>(rows[level])]);
+    }
+}
+
+std::vector<int> RealWindowTest::textRows(const std::string& window, int x, int y, int width, int height)
+{
+    const std::string rgb = grab(window, x, y, width, height);
+    return bandsOf(Pixels{rgb, width}, y, 0, isDark);
+}
+
+std::vector<int> RealWindowTest::highlightedRows(const std::string& window, int x, int y, int width, int height)
+{
+    const std::string rgb = grab(window, x, y, width, height);
+    return bandsOf(Pixels{rgb, width}, y, 0.3, isHighlight);
+}
+
+std::vector<int> RealWindowTest::itemRows(const std::string& window, int x, int y, int width, int height)
+{
+    std::vector<int> rows = textRows(window, x, y, width, height);
+    const std::vector<int> lit = highlightedRows(window, x, y, width, height);
+    rows.insert(rows.end(), lit.begin(), lit.end());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool RealWindowTest::dialogShown()
+{
+    const std::string main = mainWindow();
+    const Geometry g = geometry(main);
+    const std::string rgb = grab(main, 0, 0, g.width, g.height - 52);
+    return !bandsOf(Pixels{rgb, g.width}, 0, 0.6, isCaptionBlue).empty();
+}
+
+std::function<int()> RealWindowTest::anotherProgram(const std::string& script)
+{
+    static int runs = 0;
+    const std::string run = std::to_string(++runs);
+    const std::filesystem::path other = root_ / "other";
+    const std::filesystem::path runtime = other / ("runtime" + run);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::filesystem::path file = other / ("script" + run + ".drive");
+    std::ofstream(file, std::ios::binary) << script;
+    return programBody({std::string(PAGELARK_BINARY_DIR) + "/pagelark-drive", file.string()},
+                       environmentWith({"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + other.string(),
+                                        "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "XDG_CONFIG_HOME=" + (other / ".config").string(),
+                                        "TMPDIR=" + (root_ / "tmp").string(), "LC_ALL=C.UTF-8"}));
+}
+
+std::string RealWindowTest::driveAnotherProgram(const std::string& script)
+{
+    const std::function<int()> body = anotherProgram(script);
+    const ChildOutcome outcome = runInChild(body, ChildOptions().capturingOutput().entering(root_ / "other"));
+    EXPECT_TRUE(outcome.exitedWith(0)) << "the driver " << outcome.describe() << ": " << outcome.errors;
+    return outcome.out;
+}
+
 void RealWindowTest::screenshot(const std::string& name)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("pagelark-realwindow-" + std::string(info->name()) + "-" + name + ".png"))
-                                 .string();
+    std::string test = info->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // a parameterised case's name
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("pagelark-realwindow-" + test + "-" + name + ".png")).string();
     runProgram({"import", "-window", "root", file}, {"DISPLAY=" + display_});
     std::fprintf(stderr, "screenshot: %s\n", file.c_str());
 }

@@ -82,6 +82,34 @@ protected:
     // from the right (0 is the rightmost).
     void clickMessageBoxButton(const std::string& caption, int fromRight);
 
+    // Started, and its main window up.
+    pid_t startAndWait();
+    // The title the desktop shows for a window ("*Pancakes.txt - Pagelark").
+    std::string windowName(const std::string& window);
+    // A visible window titled `title` that is not one of `before`.
+    std::optional<std::string> waitForNewWindow(const std::string& title, const std::vector<std::string>& before);
+    // The soft-key bar's pixels: they change when the other mode's bar is up.
+    std::string softKeys();
+    // Opens the note at `listRow` of the folder at `treeRow` in the editor by
+    // a double tap, turns to its text with "Smart" and taps into the text.
+    void openInEditorText(int treeRow, int listRow);
+    // Like chooseFromMenu, with items counted as a person reads them: the
+    // rows of text in each pop-up, separators left out.
+    void chooseFromMenuRows(int key, const std::vector<int>& rows);
+
+    // The centres of the bands of pixel rows in a rectangle of a window that
+    // hold dark (text) pixels, or the selection's highlight.
+    std::vector<int> textRows(const std::string& window, int x, int y, int width, int height);
+    std::vector<int> highlightedRows(const std::string& window, int x, int y, int width, int height);
+    // Both: the rows of a list or pop-up, the selected one included.
+    std::vector<int> itemRows(const std::string& window, int x, int y, int width, int height);
+    // A dialog inside the main window shows its caption bar above the soft keys.
+    bool dialogShown();
+
+    // The driver as another program on the test's display, with a home and
+    // a folder of its own, run to its end: its output.
+    std::string driveAnotherProgram(const std::string& script);
+
     void screenshot(const std::string& name);
     // The screen's pixels in a rectangle of a window, as raw RGB bytes.
     std::string grab(const std::string& window, int x, int y, int width, int height);
@@ -96,6 +124,9 @@ protected:
 
 private:
     std::vector<std::string> environment() const;
+    // The driver's command line and environment for a script; each run has a
+    // runtime folder of its own.
+    std::function<int()> anotherProgram(const std::string& script);
     std::unique_ptr<ChildProcess> xvfb_;
     std::vector<std::unique_ptr<ChildProcess>> started_;
 };
