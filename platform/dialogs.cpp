@@ -42,12 +42,27 @@ void registerDialogClass()
     registered = true;
 }
 
-// Dialog units to pixels, with the template's font.
+// Dialog units to pixels, with the template's font. The desktop's fonts are
+// wider than the device's, so a template as wide as the device's screen
+// would run past ours: then the horizontal unit shrinks until it fits.
 struct DialogUnits {
     int baseX = 6;
     int baseY = 13;
-    int x(int units) const { return units * baseX / 4; }
+    int fitted = 1;    // pixels across the template fills after fitting
+    int unfitted = 1;  // ... and before
+    int x(int units) const { return unfittedX(units) * fitted / unfitted; }
     int y(int units) const { return units * baseY / 8; }
+    void fitAcross(int templateWidth, int screenWidth)
+    {
+        const int width = unfittedX(templateWidth);
+        if (width > screenWidth && screenWidth > 0) {
+            fitted = screenWidth;
+            unfitted = width;
+        }
+    }
+
+private:
+    int unfittedX(int units) const { return units * baseX / 4; }
 };
 
 // The program declares itself aware of high-resolution screens: from 480
@@ -205,8 +220,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
         return -1;
     const FocusKeeper focus;
     registerDialogClass();
-    const DialogUnits units = unitsOf(*dialogTemplate);
     const QSize screen = platform::screenWidget()->size();
+    DialogUnits units = unitsOf(*dialogTemplate);
+    units.fitAcross(dialogTemplate->cx, screen.width());
     const int width = units.x(dialogTemplate->cx);
     const int height = units.y(dialogTemplate->cy) + WindowFrame::captionHeight();
     const DWORD style = (dialogTemplate->style & ~WS_VISIBLE) | WS_CAPTION | WS_BORDER;
@@ -223,7 +239,6 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
     dialog->frame->setFont(dialogFont(*dialogTemplate));
     createItems(dialog, instance, *dialogTemplate, units);
     const bool ownerWasEnabled = owner && !(owner->style & WS_DISABLED);
-    HWND focusBefore = GetFocus();
     if (owner)
         EnableWindow(owner, FALSE);
     platform::registry().openDialogs.push_back(dialog);
@@ -240,9 +255,6 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTem
         platform::showNewestMenuBar();
     }
     DestroyWindow(dialog);
-    // As the owner comes back, so does the focus, to where the user left it.
-    if (IsWindow(focusBefore))
-        SetFocus(focusBefore);
     return result;
 }
 

@@ -52,6 +52,11 @@ std::optional<std::u16string> runFileDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Over the program's screen, as the device's file dialogs are: the
+    // desktop's own size for it runs past a narrow screen.
+    const QWidget* screen = platform::screenWidget();
+    dialog.setMinimumSize(0, 0);
+    dialog.setGeometry(QRect(screen->mapToGlobal(QPoint(0, 0)), screen->size()));
     bool finished = false;
     QObject::connect(&dialog, &QFileDialog::finished, [&] {
         finished = true;

@@ -13,6 +13,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "platform/window_object.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -337,6 +338,52 @@ TEST(ResourcesDialogs, TheAboutBoxesHoldTheirFrameAndControls)
         ASSERT_EQ(found->itemCount, dialog.items.size());
         for (std::size_t i = 0; i < dialog.items.size(); ++i)
             expectItem(found->items[i], dialog.items[i]);
+    }
+}
+
+// Every dialog, opened on the screen, lies within it across: the desktop's
+// fonts are wider than the device's, and a control past the right edge
+// cannot be reached.
+struct OpenedDialog {
+    const DLGTEMPLATE* dialogTemplate = nullptr;
+    RECT frame{};
+    std::vector<std::pair<WORD, RECT>> controls;
+};
+
+INT_PTR recordAndEnd(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    auto* opened = reinterpret_cast<OpenedDialog*>(lParam);
+    GetWindowRect(dialog, &opened->frame);
+    for (WORD i = 0; i < opened->dialogTemplate->itemCount; ++i) {
+        const WORD id = opened->dialogTemplate->items[i].id;
+        RECT rect{};
+        if (id != IDC_STATIC && GetWindowRect(GetDlgItem(dialog, id), &rect))
+            opened->controls.emplace_back(id, rect);
+    }
+    EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
+TEST(ResourcesDialogs, EveryDialogLiesWithinTheScreenAcross)
+{
+    const int screenWidth = platform::screenWidget()->width();
+    for (const WORD id : {IDD_ABOUT, IDD_ABOUT_WIDE, IDD_SAVE_MACRO, IDD_FIND_NOTES, IDD_FIND_IN_NOTE, IDD_OPTION}) {
+        SCOPED_TRACE("dialog " + std::to_string(id));
+        OpenedDialog opened;
+        opened.dialogTemplate = loaded<DLGTEMPLATE>(MAKEINTRESOURCEW(id), RT_DIALOG);
+        ASSERT_NE(opened.dialogTemplate, nullptr);
+        DialogBoxIndirectParamW(program(), opened.dialogTemplate, nullptr, recordAndEnd,
+                                reinterpret_cast<LPARAM>(&opened));
+        EXPECT_GE(opened.frame.left, 0);
+        EXPECT_LE(opened.frame.right, screenWidth);
+        EXPECT_FALSE(opened.controls.empty());
+        for (const auto& [control, rect] : opened.controls) {
+            SCOPED_TRACE("control " + std::to_string(control));
+            EXPECT_GE(rect.left, opened.frame.left);
+            EXPECT_LE(rect.right, opened.frame.right);
+        }
     }
 }
 

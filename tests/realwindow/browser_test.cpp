@@ -117,7 +117,15 @@ TEST_F(browser, OpenFileEditsANoteOutsideTheNotesFolder)
     std::ofstream(outside, std::ios::binary) << "Dear Min-jun\n";
     startAndWait();
     chooseFromMenuRows(kFileKey, {kOpenFileRow});
-    ASSERT_TRUE(waitForWindow("Open file")) << "no file dialog";
+    const std::optional<std::string> dialog = waitForWindow("Open file");
+    ASSERT_TRUE(dialog) << "no file dialog";
+    // Keys go to the dialog once it has the input focus.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string focus = xdotool({"getwindowfocus"}).out;
+        return focus.substr(0, focus.find('\n')) == *dialog;
+    }))
+        << "the file dialog did not take the focus";
+    EXPECT_LE(geometry(*dialog).width, geometry(mainWindow()).width) << "the file dialog runs past the screen";
     type(outside.string());  // the file name's field has the focus
     keys("Return");
     ASSERT_TRUE(waitUntil([&] { return windowName(mainWindow()) == "Letter.txt - Pagelark"; }))

@@ -329,6 +329,12 @@ std::string RealWindowTest::mainWindow()
 // the top left, the list at the top right, rows 22 and 20 pixels high.
 void RealWindowTest::tapTree(int row)
 {
+    // The tree fills in steps after the first paint: a tap before its row is
+    // drawn would land on nothing.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<int> rows = itemRows(mainWindow(), 30, 4, 160, 254);
+        return std::any_of(rows.begin(), rows.end(), [&](int top) { return (top - 4) / 22 == row; });
+    })) << "the tree shows no row " << row;
     click(mainWindow(), 70, 15 + 22 * row);
     // The caret on the row tapped: the tap has been taken.
     EXPECT_TRUE(waitUntil([&] {
