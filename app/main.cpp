@@ -14,6 +14,7 @@
 #include "app/start_settings.h"
 #include "platform/desktop_window.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -103,13 +104,19 @@ int main(int argc, char** argv)
     const std::optional<CommandLine> commandLine = parse(argc, argv, exitCode);
     if (!commandLine)
         return exitCode;
-    QApplication application(argc, argv);
-    static HINSTANCE__ instance{&programResources};
-    platform::useDesktopIcon(LoadIconW(&instance, MAKEINTRESOURCEW(IDI_PAGELARK)));
-    platform::restoreWindowState();
-    setSettingsFile(commandLine->settingsFile);
-    std::u16string path = commandLine->path;
-    const int result = WinMain(&instance, nullptr, path.data(), SW_SHOW);
-    platform::saveWindowState();
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        static HINSTANCE__ instance{&programResources};
+        platform::useDesktopIcon(LoadIconW(&instance, MAKEINTRESOURCEW(IDI_PAGELARK)));
+        platform::restoreWindowState();
+        setSettingsFile(commandLine->settingsFile);
+        std::u16string path = commandLine->path;
+        result = WinMain(&instance, nullptr, path.data(), SW_SHOW);
+        platform::saveWindowState();
+    }
+    // Qt has handed the clipboard on and closed the display; the program's
+    // own objects hold nothing left to write.
+    platform::endProcessUnlessCheckingLeaks(result);
     return result;
 }

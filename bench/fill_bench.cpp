@@ -37,6 +37,7 @@
 #include "bench/idle_watch.h"
 #include "browser/mode_browser.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 
@@ -239,12 +240,15 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == kOneStart) {
-        int qtArgc = 1;
-        QApplication application(qtArgc, argv);
-        const Start start = startOnce(argv[2], argc == 4 && std::string(argv[3]) == kTreeOnly);
-        std::printf("%.6f %.6f %.6f %.0f %.1f %.6f\n", start.drawn, start.filled, start.longestGap, start.treeItems,
-                    start.peakMebibytes, start.closed);
-        std::fflush(stdout);
+        {
+            int qtArgc = 1;
+            QApplication application(qtArgc, argv);
+            const Start start = startOnce(argv[2], argc == 4 && std::string(argv[3]) == kTreeOnly);
+            std::printf("%.6f %.6f %.6f %.0f %.1f %.6f\n", start.drawn, start.filled, start.longestGap,
+                        start.treeItems, start.peakMebibytes, start.closed);
+            std::fflush(stdout);
+        }
+        platform::endProcessUnlessCheckingLeaks(0);  // as the program ends
         return 0;
     }
     benchFolder() = generated_tree::makeRunFolder();

@@ -1,10 +1,13 @@
 #pragma once
 // Inside the platform: the labels of a control's items, each held once in
-// large blocks of characters. An item keeps only where its label lies, and
-// the labels go in a few frees however many items there are.
+// large blocks. A label of Latin-1 characters (most file names) takes one
+// byte a character, any other two; each starts with its length and which
+// of the two it is. An item keeps only where its label lies, and the labels
+// go in a few frees however many items there are.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,23 +15,22 @@ namespace platform {
 
 class LabelPool {
 public:
-    struct Label {
-        std::uint32_t place = 0;  // block * kBlockLength + offset
-        std::uint32_t length = 0;
-    };
+    using Label = std::uint32_t;  // block * kBlockSize + offset, in bytes
 
     Label add(std::u16string_view text);
-    std::u16string_view text(Label label) const
-    {
-        return {blocks_[label.place / kBlockLength].get() + label.place % kBlockLength, label.length};
-    }
+    // The label's characters. A one-byte label is widened into `widened`,
+    // which the view then shows until its next use.
+    std::u16string_view text(Label label, std::u16string& widened) const;
     void clear();
 
 private:
-    static constexpr std::uint32_t kBlockLength = 32768;
+    static constexpr std::uint32_t kBlockSize = 65536;
 
+    unsigned char* room(std::size_t bytes);
+
+    // char16_t, so that two-byte labels are read as what they are.
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    std::uint32_t usedInLast_ = kBlockLength;
+    std::uint32_t usedInLast_ = kBlockSize;
 };
 
 }  // namespace platform

@@ -159,7 +159,11 @@ public:
     // Every item in its place, waiting ones included.
     int count() const { return static_cast<int>(rows_.size() + waiting_.size()); }
     bool hasWaiting() const { return !waiting_.empty(); }
-    std::u16string_view text(int row) const { return labels_.text(rows_[static_cast<std::size_t>(row)].label); }
+    // The view lasts until the next text().
+    std::u16string_view text(int row) const
+    {
+        return labels_.text(rows_[static_cast<std::size_t>(row)].label, readText_);
+    }
     LPARAM param(int row) const { return rows_[static_cast<std::size_t>(row)].param; }
     void setHeader(std::u16string_view text) { header_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -175,12 +179,12 @@ public:
     int insertSorted(std::u16string_view text, LPARAM param)
     {
         const auto shownBefore = std::upper_bound(rows_.begin(), rows_.end(), text, [this](std::u16string_view t, const Item& item) {
-            return platform::compareLabels(t, labels_.text(item.label)) < 0;
+            return platform::compareLabels(t, labels_.text(item.label, comparedText_)) < 0;
         });
         const Item item{labels_.add(text), param};
         const platform::CollationKey key = platform::collationKeyOf(text);
         const std::size_t waitingBefore = order_.insert(key, [&](const SortEntry& other) {
-            return compareSortable(other.key, labels_.text(waiting_[other.item].label), key, text) > 0;
+            return compareSortable(other.key, labels_.text(waiting_[other.item].label, comparedText_), key, text) > 0;
         });
         waiting_.push_back(item);
         return static_cast<int>((shownBefore - rows_.begin()) + static_cast<std::ptrdiff_t>(waitingBefore));
@@ -232,7 +236,7 @@ public:
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
-        const std::u16string_view label = text(index.row());
+        const std::u16string_view label = labels_.text(rows_[static_cast<std::size_t>(index.row())].label, shownText_);
         return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
     }
 
@@ -250,7 +254,7 @@ public:
 private:
     bool isGreater(const Item& a, const Item& b) const
     {
-        return platform::compareLabels(labels_.text(a.label), labels_.text(b.label)) > 0;
+        return platform::compareLabels(labels_.text(a.label, comparedText_), labels_.text(b.label, otherComparedText_)) > 0;
     }
 
     // The rows before `shown` were there first: among equal texts they
@@ -279,6 +283,7 @@ private:
     std::vector<Item> waiting_;  // by arrival; order_ knows their order
     WaitingOrder order_;
     LabelPool labels_;
+    mutable std::u16string readText_, shownText_, comparedText_, otherComparedText_;  // widened labels
     QString header_;
 };
 

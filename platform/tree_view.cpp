@@ -81,11 +81,7 @@ std::u16string_view labelOf(const TVITEMW& item)
 
 class TreeModel : public QAbstractItemModel {
 public:
-    TreeModel()
-    {
-        items_.push_back(Item{});
-        items_[kTop].known = true;
-    }
+    TreeModel() { holdOnlyTheTop(); }
 
     // The items' numbers; 0, the top, is no item.
     bool exists(ItemNumber item) const { return item != kTop && item < items_.size() && items_[item].alive; }
@@ -98,10 +94,14 @@ public:
     std::size_t rowOf(ItemNumber item) const { return items_[item].row; }
     std::size_t childCount(ItemNumber parent) const { return items_[parent].childCount; }
     std::size_t liveCount() const { return liveCount_; }
-    std::u16string_view text(ItemNumber item) const { return labels_.text(items_[item].label); }
-    LPARAM param(ItemNumber item) const { return items_[item].param; }
-    int image(ItemNumber item) const { return items_[item].image; }
-    int selectedImage(ItemNumber item) const { return items_[item].selectedImage; }
+    // The view lasts until the next text() with the same buffer.
+    std::u16string_view text(ItemNumber item, std::u16string& widened) const
+    {
+        return labels_.text(items_[item].label, widened);
+    }
+    LPARAM param(ItemNumber item) const { return params_[item]; }
+    int image(ItemNumber item) const { return pictures_[items_[item].pictures].first; }
+    int selectedImage(ItemNumber item) const { return pictures_[items_[item].pictures].second; }
     bool expanded(ItemNumber item) const { return items_[item].expanded; }
     void setExpanded(ItemNumber item, bool on) { items_[item].expanded = on; }
 
@@ -119,11 +119,11 @@ public:
         const auto item = static_cast<ItemNumber>(items_.size());
         Item added;
         added.label = labels_.add(text);
-        added.param = (fields.mask & TVIF_PARAM) ? fields.lParam : 0;
-        added.image = (fields.mask & TVIF_IMAGE) ? fields.iImage : 0;
-        added.selectedImage = (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0;
+        added.pictures = picturesOf((fields.mask & TVIF_IMAGE) ? fields.iImage : 0,
+                                    (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0);
         added.parent = parent;
         items_.push_back(added);
+        params_.push_back((fields.mask & TVIF_PARAM) ? fields.lParam : 0);
         ++liveCount_;
         Item& p = items_[parent];
         if (after == TVI_SORT && p.inOrder) {
@@ -164,6 +164,22 @@ public:
         }
     }
 
+    // Every item goes at once. Qt drops its persistent indexes (one per
+    // expanded item) wholesale on a reset, instead of looking each one up
+    // as it goes.
+    void releaseItems()
+    {
+        beginResetModel();
+        items_ = {};
+        params_ = {};
+        children_ = {};
+        waitingParents_ = {};
+        labels_.clear();
+        liveCount_ = 0;
+        holdOnlyTheTop();
+        endResetModel();
+    }
+
     // The item goes with everything below it.
     void remove(ItemNumber item)
     {
@@ -188,12 +204,11 @@ public:
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     }
 
-    void setParam(ItemNumber item, LPARAM param) { items_[item].param = param; }
+    void setParam(ItemNumber item, LPARAM param) { params_[item] = param; }
 
     void setImages(ItemNumber item, std::optional<int> image, std::optional<int> selectedImage)
     {
-        items_[item].image = image.value_or(items_[item].image);
-        items_[item].selectedImage = selectedImage.value_or(items_[item].selectedImage);
+        items_[item].pictures = picturesOf(image.value_or(this->image(item)), selectedImage.value_or(this->selectedImage(item)));
         const QModelIndex index = indexOf(item);
         emit dataChanged(index, index, {Qt::DecorationRole});
     }
@@ -227,11 +242,11 @@ public:
             return {};
         const ItemNumber item = itemOf(index);
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            const std::u16string_view label = text(item);
+            const std::u16string_view label = text(item, shownText_);
             return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
         }
         if (role == Qt::DecorationRole)
-            return iconFor(items_[item].image, items_[item].selectedImage);
+            return iconFor(image(item), selectedImage(item));
         return {};
     }
 
@@ -246,11 +261,10 @@ public:
     }
 
 private:
+    // Four-byte fields only: an item takes 28 bytes.
     struct Item {
-        LabelPool::Label label;
-        LPARAM param = 0;
-        int image = 0;
-        int selectedImage = 0;
+        LabelPool::Label label = 0;
+        std::uint32_t pictures = 0;  // in pictures_
         ItemNumber parent = kTop;
         std::uint32_t row = 0;         // among the parent's children
         std::uint32_t firstChild = 0;  // in children_, room for bit_ceil(childCount)
@@ -262,15 +276,36 @@ private:
         bool waiting : 1 = false;  // in waitingParents_
         bool expanded : 1 = false;
     };
-    static_assert(sizeof(Item) <= 48);
+    static_assert(sizeof(Item) == 28);
 
-    bool isGreater(ItemNumber a, ItemNumber b) const { return platform::compareLabels(text(a), text(b)) > 0; }
+    void holdOnlyTheTop()
+    {
+        items_.push_back(Item{});
+        params_.push_back(0);
+        items_[kTop].known = true;
+    }
+
+    bool isGreater(ItemNumber a, ItemNumber b) const
+    {
+        return platform::compareLabels(text(a, comparedText_), text(b, otherComparedText_)) > 0;
+    }
+
+    // Items share their pair of pictures: nearly all of them show one of a few.
+    std::uint32_t picturesOf(int image, int selectedImage)
+    {
+        const std::pair<int, int> wanted{image, selectedImage};
+        const auto found = std::find(pictures_.begin(), pictures_.end(), wanted);
+        if (found != pictures_.end())
+            return static_cast<std::uint32_t>(found - pictures_.begin());
+        pictures_.push_back(wanted);
+        return static_cast<std::uint32_t>(pictures_.size() - 1);
+    }
 
     std::size_t firstGreater(ItemNumber parent, std::u16string_view label) const
     {
         const std::size_t count = items_[parent].childCount;
         for (std::size_t row = 0; row < count; ++row) {
-            if (platform::compareLabels(text(childAt(parent, row)), label) > 0)
+            if (platform::compareLabels(text(childAt(parent, row), comparedText_), label) > 0)
                 return row;
         }
         return count;
@@ -413,10 +448,13 @@ private:
     }
 
     std::vector<Item> items_;
+    std::vector<LPARAM> params_;  // by item, apart so that an item needs no eight-byte alignment
+    std::vector<std::pair<int, int>> pictures_{{0, 0}};  // image, selected image
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;
     std::size_t liveCount_ = 0;
     LabelPool labels_;
+    mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
     HIMAGELIST imageList_ = nullptr;
     mutable std::map<std::pair<int, int>, QIcon> icons_;  // made when first shown
 };
@@ -452,6 +490,12 @@ public:
                          [this](const QModelIndex& index) { model_.setExpanded(TreeModel::itemOf(index), true); });
         QObject::connect(&view_, &QTreeView::collapsed, &view_,
                          [this](const QModelIndex& index) { model_.setExpanded(TreeModel::itemOf(index), false); });
+    }
+
+    ~TreeViewControl() override
+    {
+        const QScopedValueRollback quiet(quiet_, true);
+        model_.releaseItems();
     }
 
     QWidget* widget() override { return &view_; }
@@ -687,13 +731,13 @@ private:
         });
     }
 
-    LRESULT getItem(TVITEMW* request) const
+    LRESULT getItem(TVITEMW* request)
     {
         const ItemNumber item = request ? itemOf(request->hItem) : kTop;
         if (item == kTop)
             return FALSE;
         if (request->mask & TVIF_TEXT)
-            platform::copyLabel(model_.text(item), request->pszText, request->cchTextMax);
+            platform::copyLabel(model_.text(item, widenedText_), request->pszText, request->cchTextMax);
         if (request->mask & TVIF_PARAM)
             request->lParam = model_.param(item);
         if (request->mask & TVIF_IMAGE)
@@ -749,6 +793,7 @@ private:
     }
 
     HWND window_;
+    std::u16string widenedText_;  // a label being copied out
     bool quiet_ = false;  // the program changes the caret: Qt's signals report nothing
     HIMAGELIST imageList_ = nullptr;
     std::vector<ItemNumber> pendingExpansions_;

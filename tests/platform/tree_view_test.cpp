@@ -409,6 +409,55 @@ TEST_F(TreeViewTest, SetItemChangesTheLabel)
     EXPECT_EQ(labelOf(tree_, a_), u"renamed");
 }
 
+// Labels are held one byte a character where they can be, two otherwise:
+// each reads back as it was given, to the program and on the screen.
+TEST_F(TreeViewTest, LabelsOfEveryAlphabetReadBackAsGiven)
+{
+    const std::u16string labels[] = {u"note 5.txt", u"caf\u00e9 \u00ff", u"\uba54\ubaa8.txt", u"mix\u00e9 \uba54",
+                                     u"\U0001F600", std::u16string(200, u'w')};
+    std::vector<HTREEITEM> items;
+    for (const std::u16string& label : labels)
+        items.push_back(insert(label, b_, TVI_LAST));
+    settle();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(labelOf(tree_, items[i]), labels[i]);
+        EXPECT_EQ(widgetItem(labels[i]).data(Qt::DisplayRole).toString(), QString::fromStdU16String(labels[i]));
+    }
+}
+
+// Items share their pairs of pictures; changing one item's pair leaves the
+// others' as they were.
+TEST_F(TreeViewTest, EachItemKeepsItsOwnPicturesAndData)
+{
+    const auto setPictures = [this](HTREEITEM item, UINT mask, int image, int selectedImage) {
+        TVITEMW change;
+        change.mask = mask;
+        change.hItem = item;
+        change.iImage = image;
+        change.iSelectedImage = selectedImage;
+        SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+    };
+    setPictures(a_, TVIF_IMAGE | TVIF_SELECTEDIMAGE, 1, 2);
+    setPictures(b_, TVIF_IMAGE | TVIF_SELECTEDIMAGE, 1, 2);
+    setPictures(b_, TVIF_SELECTEDIMAGE, 0, 7);
+    setPictures(note_, TVIF_IMAGE, -5, 0);
+    struct Expected {
+        HTREEITEM item;
+        int image, selectedImage;
+        LPARAM data;
+    };
+    for (const Expected& expected : {Expected{a_, 1, 2, 2}, Expected{b_, 1, 7, 2}, Expected{note_, -5, 0, 0x00010003},
+                                     Expected{root_, 0, 0, 1}}) {
+        TVITEMW request;
+        request.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+        request.hItem = expected.item;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+        EXPECT_EQ(request.iImage, expected.image) << "item " << expected.data;
+        EXPECT_EQ(request.iSelectedImage, expected.selectedImage) << "item " << expected.data;
+        EXPECT_EQ(request.lParam, expected.data) << "item " << expected.data;
+    }
+}
+
 // Read at once after the inserts, before the loop runs, and as Qt shows it.
 TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
 {
@@ -692,6 +741,23 @@ TEST_F(TreeLabelEditTest, DeletingTheEditedItemCancelsTheEdit)
     EXPECT_EQ(notifications()[0].code, TVN_ENDLABELEDITW);
     EXPECT_FALSE(notifications()[0].hasText);
     EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
+}
+
+// A tree goes at once with its items, its caret, its expanded folders and
+// an open editor; its parent is told nothing of it.
+TEST_F(TreeLabelEditTest, DestroyingTheTreeWithAnOpenEditorReportsNothing)
+{
+    for (int n = 0; n < 50; ++n) {
+        const HTREEITEM folder = insert(u"folder " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26)), root_, TVI_SORT);
+        insert(u"note.txt", folder, TVI_LAST);
+    }
+    const HWND editor = openWithF2();
+    ASSERT_TRUE(isEditorOf(editor, tree_));
+    DestroyWindow(tree_);
+    platform::testing::runUntilIdle();
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_FALSE(IsWindow(tree_));
+    EXPECT_TRUE(notifications().empty());
 }
 
 // A second tap on the selected item opens the editor once the double-tap

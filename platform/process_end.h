@@ -1,0 +1,14 @@
+#pragma once
+// Inside the platform: the end of the process once the program has left
+// its loop and everything it keeps has been written.
+
+namespace platform {
+
+// Ends the process with the exit code and leaves its memory to the system:
+// a tree of a million items, the folders' change watches and the notes read
+// for Find would otherwise be freed one block at a time. Builds that look
+// for leaks (AddressSanitizer) return instead, so that the caller frees
+// everything as usual and a leak stays visible.
+void endProcessUnlessCheckingLeaks(int exitCode);
+
+}  // namespace platform
