@@ -241,8 +241,9 @@ private:
         walkOn(walk, std::nullopt);
     }
 
-    // The folder itself now; the idle steps' walk lists it again and finds
-    // its watch in place. A folder made, renamed or deleted before the walk
+    // The folder itself now, and a first step of the walk, which watches a
+    // tree of a few folders throughout, so that it needs no turn of the
+    // loop; the walk lists the folder again and finds its watch in place. A folder made, renamed or deleted before the walk
     // reaches it is taken by its events, as after the walk: its new path is
     // walked at once, and the old one is no longer there to be watched.
     void startWalkInSteps()
@@ -251,6 +252,8 @@ private:
             return;
         walk_ = std::make_unique<Walk>();
         walk_->pending.push_back({});
+        if (!walkStep())
+            return;
         platform::addLeadingIdleWork(window_, [this, alive = std::weak_ptr<bool>(alive_)] {
             return !alive.expired() && walkStep();
         });

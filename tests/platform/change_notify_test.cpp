@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,14 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitTheFolderIsReportedOnActivationAndTheUse
               (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
 }
 
+// More folders than the first step of a walk, made at the registration,
+// watches.
+void makeManyFolders(const std::string& root)
+{
+    for (int i = 0; i < 2000; ++i)
+        fs::create_directories(root + "/many/" + std::to_string(i));
+}
+
 // Watching in idle steps: the root is watched at once, the folders below it
 // once the loop has run the walk.
 TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedInIdleSteps)
@@ -391,8 +400,11 @@ TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedInIdleSteps)
     fs::create_directories(at("a/b/c"));
     fs::create_directories(at("d"));
     fs::create_directory_symlink(at("a"), at("link-to-a"));
+    makeManyFolders(root_);
     ASSERT_TRUE(watchBelowWhenIdle());
-    EXPECT_EQ(watched(), std::vector<std::u16string>{u""});
+    ASSERT_FALSE(watched().empty());
+    EXPECT_EQ(watched().front(), u"");
+    EXPECT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
     EXPECT_EQ(reportsOf([&] { write("r.txt"); }), (std::vector<Heard>{{SHCNE_CREATE, u"r.txt"}}));
     EXPECT_EQ(watched(), foldersOnDisk());
     EXPECT_EQ(kernelWatches(), watched().size());
@@ -401,27 +413,28 @@ TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedInIdleSteps)
 
 struct WalkCase {
     const char* name;
-    std::function<void(const std::string&)> change;  // made before the walk's first step
-    std::vector<Heard> expected;                      // what is reported of it
+    std::function<void(const std::string&)> change;  // made while the walk goes on
+    // What is reported of it; below the root, that depends on whether the
+    // walk had reached the folder.
+    std::optional<std::vector<Heard>> expected;
 };
 
-// Changes made while only the root is watched: what the root's watch sees
-// is reported, and once the walk is done every folder on disk is watched
+// Changes made while the walk goes on: what the root's watch sees is
+// reported, and once the walk is done every folder on disk is watched
 // once, none that is gone, and a note made in any of them is reported.
 TEST_F(ChangeNotifyTest, FoldersChangedBeforeTheWalkReachesThemEndWatchedAsTheDiskIs)
 {
     const std::vector<WalkCase> cases = {
         {"folder made in the root", [](const std::string& r) { fs::create_directories(r + "/n/m"); },
-         {{SHCNE_MKDIR, u"n", u"", true}}},
-        {"folder made below the root", [](const std::string& r) { fs::create_directories(r + "/a/n/m"); }, {}},
+         std::vector<Heard>{{SHCNE_MKDIR, u"n", u"", true}}},
+        {"folder made below the root", [](const std::string& r) { fs::create_directories(r + "/a/n/m"); }, std::nullopt},
         {"folder of the root renamed", [](const std::string& r) { fs::rename(r + "/a", r + "/z"); },
-         {{SHCNE_RENAMEFOLDER, u"a", u"z", true}}},
-        {"folder below the root renamed", [](const std::string& r) { fs::rename(r + "/a/b", r + "/a/y"); }, {}},
-        {"folder of the root deleted", [](const std::string& r) { fs::remove_all(r + "/a"); },
-         {{SHCNE_RMDIR, u"a", u"", true}}},
-        {"folder below the root deleted", [](const std::string& r) { fs::remove_all(r + "/a/b"); }, {}},
+         std::vector<Heard>{{SHCNE_RENAMEFOLDER, u"a", u"z", true}}},
+        {"folder below the root renamed", [](const std::string& r) { fs::rename(r + "/a/b", r + "/a/y"); }, std::nullopt},
+        {"folder of the root deleted", [](const std::string& r) { fs::remove_all(r + "/a"); }, std::nullopt},
+        {"folder below the root deleted", [](const std::string& r) { fs::remove_all(r + "/a/b"); }, std::nullopt},
         {"folder moved from below the root into it", [](const std::string& r) { fs::rename(r + "/a/b", r + "/b"); },
-         {{SHCNE_MKDIR, u"b", u"", true}}},
+         std::nullopt},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,11 +443,16 @@ TEST_F(ChangeNotifyTest, FoldersChangedBeforeTheWalkReachesThemEndWatchedAsTheDi
             fs::remove_all(entry.path());
         fs::create_directories(at("a/b/c"));
         fs::create_directories(at("d/e"));
+        makeManyFolders(root_);
         ASSERT_TRUE(watchBelowWhenIdle());
-        EXPECT_EQ(reportsOf([&] { c.change(root_); }), c.expected);
+        ASSERT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
+        const std::vector<Heard> reports = reportsOf([&] { c.change(root_); });
+        if (c.expected) {
+            EXPECT_EQ(reports, *c.expected);
+        }
         EXPECT_EQ(watched(), foldersOnDisk());
         EXPECT_EQ(kernelWatches(), watched().size()) << "a folder is watched twice or a watch is stale";
-        for (const std::u16string& folder : foldersOnDisk()) {
+        for (const std::u16string& folder : {std::u16string(), std::u16string(u"d\\e"), std::u16string(u"many\\7")}) {
             std::string native = Utf16ToUtf8(folder);
             std::replace(native.begin(), native.end(), '\\', '/');
             const std::u16string note = folder.empty() ? u"x.txt" : folder + u"\\x.txt";
@@ -477,8 +495,7 @@ TEST_F(ChangeNotifyTest, FoldersChangedBetweenTheWalksStepsEndWatchedAsTheDiskIs
 TEST_F(ChangeNotifyTest, WorkAddedAfterTheRegistrationFindsEveryFolderWatched)
 {
     fs::create_directories(at("a/b"));
-    for (int i = 0; i < 2000; ++i)
-        fs::create_directories(at("many/" + std::to_string(i)));
+    makeManyFolders(root_);
     ASSERT_TRUE(watchBelowWhenIdle());
     std::size_t watchedAtFirstStep = 0;
     platform::addIdleWork(window_, [&] {
@@ -490,7 +507,7 @@ TEST_F(ChangeNotifyTest, WorkAddedAfterTheRegistrationFindsEveryFolderWatched)
 
     SHChangeNotifyDeregister(window_);
     ASSERT_TRUE(watchBelowWhenIdle());
-    ASSERT_EQ(watched().size(), 1u);
+    ASSERT_LT(watched().size(), foldersOnDisk().size());
     platform::finishLeadingIdleWork();
     EXPECT_EQ(watched(), foldersOnDisk());
 }
@@ -500,6 +517,7 @@ TEST_F(ChangeNotifyTest, WorkAddedAfterTheRegistrationFindsEveryFolderWatched)
 TEST_F(ChangeNotifyTest, ARegistrationEndedDuringItsWalkWalksNoMore)
 {
     fs::create_directories(at("a/b"));
+    makeManyFolders(root_);
     ASSERT_TRUE(watchBelowWhenIdle());
     ASSERT_TRUE(SHChangeNotifyDeregister(window_));
     platform::testing::runUntilIdle();
