@@ -5,6 +5,7 @@
 #include "app/modes.h"
 #include "browser/note_names.h"
 #include "platform/full_path.h"
+#include "platform/idle_work.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void openGivenPath(const std::u16string& path)
         return showFolderInTree(path);
     if (!isNoteFile(path.c_str()))
         return refuse(path, "not a note (a note's name ends in .txt or .pk)");
+    // Its folder is watched before the editor reads it.
+    platform::finishLeadingIdleWork();
     openNoteInEditor(path.c_str());
 }
 

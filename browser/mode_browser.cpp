@@ -4,11 +4,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/option_dialog.h"
 #include "browser/note_transfer.h"
 #include "editor/open_file.h"
+#include "platform/idle_work.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 
@@ -87,7 +89,7 @@ LRESULT onBrowserPaint(HWND window, ModeBrowser* browser)
     HDC dc = BeginPaint(window, &paint);
     browser->paint(dc, WM_PAINT, 0, 0);
     EndPaint(window, &paint);
-    browser->notes.startReading(browser->rootFolder);
+    browser->startIndexOnceWatched();
     return 0;
 }
 
@@ -148,6 +150,18 @@ void ModeBrowser::show(int visible)
         return;
     tree.focus();
     createMenuBar(mainWindow, IDR_BROWSER_MENU);
+}
+
+// The index's work comes after the watch's walk, which leads the idle
+// work: every note the index reads lies in a watched folder.
+void ModeBrowser::startIndexOnceWatched()
+{
+    if (std::exchange(indexStartQueued, true))
+        return;
+    platform::addIdleWork(window, [this] {
+        notes.startReading(rootFolder);
+        return false;
+    });
 }
 
 void ModeBrowser::setFolder(LPCWSTR relativePath)

@@ -57,6 +57,8 @@ public:
     void watchNotesFolder();
     void onDiskChange(const FILECHANGEINFO& change);
     void followDisk();
+    // After the first paint, once the notes folder is watched throughout.
+    void startIndexOnceWatched();
 
     HWND mainWindow = nullptr;
     HINSTANCE instance = nullptr;
@@ -85,6 +87,7 @@ private:
     std::u16string caretAfterRename;  // where the caret goes once its folder's new name is shown
     bool followPosted = false;
     bool followingDisk = false;  // re-selections made to follow the disk show nothing anew
+    bool indexStartQueued = false;
 
     // The pane that the browser's Delete and Rename act on.
     enum class Target { None, Tree, List };

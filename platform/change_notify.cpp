@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/change_notify.h"
+#include "platform/idle_work.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
@@ -46,6 +48,10 @@ constexpr qint64 kLongestBurstMs = 1000;
 // More reports than this for one folder in one burst become one report
 // that the folder's contents changed.
 constexpr std::size_t kReportsPerFolder = 64;
+// A walk in steps gives the loop back this often; a folder of many notes
+// is listed over several steps.
+constexpr std::chrono::milliseconds kWalkStep{4};
+constexpr std::size_t kEntriesBetweenClockLooks = 256;
 
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
                                      IN_MODIFY | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
@@ -86,6 +92,18 @@ bool isInside(const std::string& path, const std::string& folder)
                               path[folder.size()] == '/');
 }
 
+struct ListingCloser {
+    void operator()(DIR* listing) const { closedir(listing); }
+};
+
+// Folders still to be watched and listed, the last found first, and the
+// listing being read.
+struct Walk {
+    std::vector<std::string> pending;
+    std::unique_ptr<DIR, ListingCloser> listing;
+    std::string listed;
+};
+
 struct Limits {
     std::optional<std::size_t> watches;  // set by tests: the system's limit, simulated
     bool told = false;
@@ -119,15 +137,27 @@ public:
 
     // False when the folder itself cannot be watched for another reason
     // than the system's limit.
-    bool start()
+    bool start(bool belowWhenIdle)
     {
         descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (descriptor_ < 0)
             return false;
         notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-        watchTree({});
+        if (recursive_ && belowWhenIdle)
+            startWalkInSteps();
+        else
+            watchTree({});
         return watchOfFolder_.contains({}) || incomplete_;
+    }
+
+    std::vector<std::u16string> watchedFolders() const
+    {
+        std::vector<std::u16string> folders;
+        for (const auto& [watch, folder] : folderOfWatch_)
+            folders.push_back(textOf(folder));
+        std::sort(folders.begin(), folders.end());
+        return folders;
     }
 
     void deliverNow()
@@ -206,27 +236,80 @@ private:
 
     void watchTree(const std::string& top)
     {
-        std::vector<std::string> pending{top};
-        while (!pending.empty()) {
-            const std::string folder = std::move(pending.back());
-            pending.pop_back();
+        Walk walk;
+        walk.pending.push_back(top);
+        walkOn(walk, std::nullopt);
+    }
+
+    // The folder itself now, and a first step of the walk, which watches a
+    // tree of a few folders throughout, so that it needs no turn of the
+    // loop; the walk lists the folder again and finds its watch in place. A folder made, renamed or deleted before the walk
+    // reaches it is taken by its events, as after the walk: its new path is
+    // walked at once, and the old one is no longer there to be watched.
+    void startWalkInSteps()
+    {
+        if (addWatch({}) == Added::Refused)
+            return;
+        walk_ = std::make_unique<Walk>();
+        walk_->pending.push_back({});
+        if (!walkStep())
+            return;
+        platform::addLeadingIdleWork(window_, [this, alive = std::weak_ptr<bool>(alive_)] {
+            return !alive.expired() && walkStep();
+        });
+    }
+
+    bool walkStep()
+    {
+        if (walk_ && walkOn(*walk_, std::chrono::steady_clock::now() + kWalkStep))
+            return true;
+        walk_.reset();
+        return false;
+    }
+
+    // Watches and lists the walk's folders until none remains (false) or,
+    // with a time to stop, that time has come (true).
+    bool walkOn(Walk& walk, std::optional<std::chrono::steady_clock::time_point> until)
+    {
+        for (std::size_t entries = 0;; ++entries) {
+            if (!walk.listing && !openNextListing(walk))
+                return false;
+            if (until && entries % kEntriesBetweenClockLooks == 0 && std::chrono::steady_clock::now() >= *until)
+                return true;
+            const dirent* entry = readdir(walk.listing.get());
+            if (entry == nullptr)
+                walk.listing.reset();
+            else if (isFolderEntry(walk.listed, *entry))
+                walk.pending.push_back(joined(walk.listed, entry->d_name));
+        }
+    }
+
+    bool openNextListing(Walk& walk)
+    {
+        while (!walk.pending.empty()) {
+            std::string folder = std::move(walk.pending.back());
+            walk.pending.pop_back();
             if ((!recursive_ && !folder.empty()) || addWatch(folder) == Added::Refused)
                 continue;
-            DIR* listing = opendir(nativeOf(folder).c_str());
-            if (listing == nullptr)
-                continue;
-            // A folder of many notes holds few folders: only those get a path.
-            while (const dirent* entry = readdir(listing)) {
-                const std::string_view name = entry->d_name;
-                if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
-                    continue;
-                std::string child = joined(folder, std::string(name));
-                const bool isFolder = entry->d_type == DT_DIR || (statusOf(child) && S_ISDIR(statusOf(child)->st_mode));
-                if (isFolder)
-                    pending.push_back(std::move(child));
+            walk.listing.reset(opendir(nativeOf(folder).c_str()));
+            if (walk.listing) {
+                walk.listed = std::move(folder);
+                return true;
             }
-            closedir(listing);
         }
+        return false;
+    }
+
+    // A folder of many notes holds few folders: only those are looked at.
+    bool isFolderEntry(const std::string& folder, const dirent& entry) const
+    {
+        const std::string_view name = entry.d_name;
+        if (name == "." || name == ".." || (entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN))
+            return false;
+        if (entry.d_type == DT_DIR)
+            return true;
+        const auto status = statusOf(joined(folder, std::string(name)));
+        return status && S_ISDIR(status->st_mode);
     }
 
     void forgetTree(const std::string& top)
@@ -335,6 +418,7 @@ private:
     std::vector<Report> everyFolderUpdated()
     {
         watchTree({});
+        walk_.reset();
         std::vector<Report> reports;
         for (const auto& [folder, watch] : watchOfFolder_)
             reports.push_back({SHCNE_UPDATEDIR, folder, {}, true});
@@ -431,6 +515,8 @@ private:
     // A report for an activation waits in the queue; others join it.
     std::shared_ptr<bool> activationReported_ = std::make_shared<bool>(false);
     bool incomplete_ = false;  // some folder goes unwatched: the system's limit was reached
+    std::unique_ptr<Walk> walk_;  // the walk in idle steps, while it goes on
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held by the walk's steps weakly
 };
 
 std::map<HWND, std::unique_ptr<ChangeWatch>>& registrations()
@@ -447,7 +533,7 @@ BOOL SHChangeNotifyRegister(HWND window, const SHCHANGENOTIFYENTRY* entry)
         return FALSE;
     registrations().erase(window);
     auto watch = std::make_unique<ChangeWatch>(window, *entry);
-    if (!watch->start())
+    if (!watch->start(entry->fWatchBelowWhenIdle != FALSE))
         return FALSE;
     registrations()[window] = std::move(watch);
     return TRUE;
@@ -469,6 +555,13 @@ void deliverChangesNow()
 void limitChangeWatches(std::optional<std::size_t> folders)
 {
     limits().watches = folders;
+}
+
+std::vector<std::u16string> watchedFoldersOf(HWND window)
+{
+    const auto registration = registrations().find(window);
+    return registration == registrations().end() ? std::vector<std::u16string>()
+                                                 : registration->second->watchedFolders();
 }
 
 }  // namespace platform

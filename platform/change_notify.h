@@ -44,6 +44,13 @@ struct SHCHANGENOTIFYENTRY {
     DWORD dwEventMask = 0;
     LPCWSTR pszWatchDir = nullptr;
     BOOL fRecursive = FALSE;
+    // With fRecursive: the folder itself is watched at once, and the
+    // folders below it are walked and watched in bounded steps, the first
+    // at once and the others as leading idle
+    // work of the window (platform/idle_work.h), so idle work added after
+    // the registration reads only watched folders. A folder made, renamed
+    // or deleted meanwhile is reported and watched as ever.
+    BOOL fWatchBelowWhenIdle = FALSE;
 };
 
 struct FILECHANGEINFO {

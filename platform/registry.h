@@ -69,5 +69,7 @@ int foregroundRequestsReceived();
 int pendingWorkItems();
 void deliverChangesNow();
 void limitChangeWatches(std::optional<std::size_t> folders);
+// The folders a window's registration watches, one for each watch.
+std::vector<std::u16string> watchedFoldersOf(HWND window);
 
 }  // namespace platform

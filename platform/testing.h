@@ -100,6 +100,8 @@ void deliverChanges();
 // At most this many folders are watched, as if the system's limit of
 // watches were reached there; negative for the system's own limit.
 void limitChangeWatches(int folders);
+// The folders watched for the window, one for each watch, sorted.
+std::vector<std::u16string> watchedFolders(HWND window);
 
 // A brought-forward request from a second instance reached this process.
 int foregroundRequests();

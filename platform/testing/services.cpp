@@ -29,4 +29,9 @@ void limitChangeWatches(int folders)
                                              : std::optional<std::size_t>(static_cast<std::size_t>(folders)));
 }
 
+std::vector<std::u16string> watchedFolders(HWND window)
+{
+    return platform::watchedFoldersOf(window);
+}
+
 }  // namespace platform::testing

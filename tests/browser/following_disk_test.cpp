@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -307,6 +308,74 @@ TEST(FollowingDisk, AtTheWatchLimitActivationReadsTheShownFolderAgain)
                      EXPECT_EQ(listNames(), (std::vector<std::string>{"n.txt"}));
                  }});
     limitChangeWatches(-1);
+}
+
+// Every folder below the notes folder, as the tree labels it from "ROOT".
+std::vector<std::u16string> folderLabelsOnDisk(const fs::path& notes)
+{
+    std::vector<std::u16string> labels;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(notes)) {
+        if (entry.is_directory())
+            labels.push_back(u"ROOT/" + Utf8ToUtf16(fs::relative(entry.path(), notes).string()));
+    }
+    return labels;
+}
+
+// Folders made, renamed and deleted by another program while the watch on
+// the notes folder is still being walked, before the fill has read them:
+// the tree ends as the disk is, every folder watched once, and changes
+// made there afterwards are followed. Find's index waits for the walk.
+TEST(FollowingDisk, FoldersChangedWhileTheWatchIsWalkedAreShownAndFollowed)
+{
+    ProgramRun program(browserSettings("all"));
+    for (int top = 0; top < 40; ++top) {
+        for (int inner = 0; inner < 60; ++inner)
+            makeFolder(program, "notes/f" + std::to_string(top) + "/s" + std::to_string(inner));
+    }
+    const fs::path notes = program.folder() / "notes";
+    std::size_t folders = folderLabelsOnDisk(notes).size() + 1;
+    bool changedDuringWalk = false;
+    bool indexReadBeforeWatched = false;
+    std::function<void()> poll = [&] {
+        const std::size_t watched =
+            browserMode.window != nullptr ? watchedFolders(browserMode.window).size() : 0;
+        if (watched > 0 && watched < folders) {
+            indexReadBeforeWatched |= browserMode.notes.progress().reading;
+            if (!changedDuringWalk) {
+                changedDuringWalk = true;
+                makeFolder(program, "notes/f0/s0/new/deeper");
+                makeFolder(program, "notes/made");
+                fs::rename(notes / "f39", notes / "g39");
+                fs::rename(notes / "f38/s7", notes / "f38/t7");
+                fs::remove_all(notes / "f37");
+                fs::remove_all(notes / "f36/s5");
+                folders = folderLabelsOnDisk(notes).size() + 1;
+            }
+        }
+        if (watched == 0 || watched < folders)
+            QTimer::singleShot(0, poll);
+    };
+    QTimer::singleShot(0, poll);
+    program.run({[&] {
+                     settle();
+                     ASSERT_TRUE(changedDuringWalk) << "the walk was done in one step";
+                     EXPECT_FALSE(indexReadBeforeWatched);
+                     const std::vector<std::u16string> onDisk = folderLabelsOnDisk(notes);
+                     EXPECT_EQ(watchedFolders(browserMode.window).size(), onDisk.size() + 1);
+                     for (const std::u16string& labels : onDisk)
+                         EXPECT_NE(treeItem(labels), nullptr) << utf8(labels);
+                     EXPECT_EQ(SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0),
+                               static_cast<LRESULT>(onDisk.size() + 1));
+                 },
+                 [&] {
+                     makeFolder(program, "notes/f0/s0/new/deeper/added");
+                     makeFolder(program, "notes/g39/s0/added");
+                     makeFolder(program, "notes/f38/t7/added");
+                     settle();
+                     EXPECT_NE(treeItem(u"ROOT/f0/s0/new/deeper/added"), nullptr);
+                     EXPECT_NE(treeItem(u"ROOT/g39/s0/added"), nullptr);
+                     EXPECT_NE(treeItem(u"ROOT/f38/t7/added"), nullptr);
+                 }});
 }
 
 }  // namespace

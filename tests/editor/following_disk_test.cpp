@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +218,36 @@ TEST(EditorFollowingDisk, TheProgramsOwnSavesAreNoConflict)
         EXPECT_TRUE(shownMessageBoxes().empty());
         EXPECT_EQ(editText(), u"new old\r\n");
     }});
+}
+
+// The folders below the notes folder are watched in steps after the start;
+// a note given on the command line is read by the editor only once its
+// folder is watched, so a change made at once is not missed.
+TEST(EditorFollowingDisk, ANoteGivenAtStartLiesInAWatchedFolderOnceOpen)
+{
+    ProgramRun program(editorSettings());
+    for (int i = 0; i < 100; ++i)
+        fs::create_directories(program.folder() / ("notes/f" + std::to_string(i) + "/inner"));
+    program.writeFile("notes/f50/inner/a.txt", "first\n");
+    std::optional<bool> watchedWhenOpen;
+    std::function<void()> poll = [&] {
+        if (editorMode.filePath.empty()) {
+            QTimer::singleShot(0, poll);
+            return;
+        }
+        const std::vector<std::u16string> watched = watchedFolders(browserMode.window);
+        watchedWhenOpen = std::any_of(watched.begin(), watched.end(),
+                                      [](const std::u16string& folder) { return folder.ends_with(u"f50\\inner"); });
+    };
+    QTimer::singleShot(0, poll);
+    program.run({[&] {
+                     ASSERT_TRUE(watchedWhenOpen.has_value()) << "the note did not open";
+                     EXPECT_TRUE(*watchedWhenOpen);
+                     writeBytes(program.folder() / "notes/f50/inner/a.txt", "second\n");
+                     settle();
+                     EXPECT_EQ(editText(), u"second\r\n");
+                 }},
+                u"notes/f50/inner/a.txt");
 }
 
 }  // namespace

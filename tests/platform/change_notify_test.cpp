@@ -12,12 +12,15 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/idle_work.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tests/support/control_parent.h"
@@ -93,13 +96,41 @@ protected:
         fs::remove_all(root_);
     }
 
-    BOOL watch(DWORD mask = SHCNE_ALLEVENTS, bool recursive = true)
+    BOOL watch(DWORD mask = SHCNE_ALLEVENTS, bool recursive = true, bool belowWhenIdle = false)
     {
         SHCHANGENOTIFYENTRY entry;
         entry.dwEventMask = mask;
         entry.pszWatchDir = rootText.c_str();
         entry.fRecursive = recursive ? TRUE : FALSE;
+        entry.fWatchBelowWhenIdle = belowWhenIdle ? TRUE : FALSE;
         return SHChangeNotifyRegister(window_, &entry);
+    }
+
+    BOOL watchBelowWhenIdle() { return watch(SHCNE_ALLEVENTS, true, true); }
+
+    // The folders watched, below the root ("" for the root itself).
+    std::vector<std::u16string> watched() const
+    {
+        std::vector<std::u16string> folders;
+        for (const std::u16string& folder : platform::testing::watchedFolders(window_))
+            folders.push_back(belowRoot(folder.c_str()));
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
+    // Every folder on disk from the root down, links not followed.
+    std::vector<std::u16string> foldersOnDisk() const
+    {
+        std::vector<std::u16string> folders{u""};
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_directory() && !entry.is_symlink()) {
+                std::u16string relative = Utf8ToUtf16(fs::relative(entry.path(), root_).string());
+                std::replace(relative.begin(), relative.end(), u'/', u'\\');
+                folders.push_back(relative);
+            }
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
     }
 
     std::vector<Heard> reportsOf(const std::function<void()>& change)
@@ -144,6 +175,18 @@ void writeAt(const std::string& path, const std::string& content = "text\n")
 }
 
 void nothing(const std::string&) {}
+
+// The watches the kernel holds for the process's inotify instances.
+std::size_t kernelWatches()
+{
+    std::size_t watches = 0;
+    for (const fs::directory_entry& descriptor : fs::directory_iterator("/proc/self/fdinfo")) {
+        std::ifstream info(descriptor.path());
+        for (std::string line; std::getline(info, line);)
+            watches += line.starts_with("inotify wd:") ? 1 : 0;
+    }
+    return watches;
+}
 
 TEST_F(ChangeNotifyTest, EachChangeOfAnotherProgramIsOneReportOfHowItEnded)
 {
@@ -340,6 +383,150 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitTheFolderIsReportedOnActivationAndTheUse
                   QApplication::sendEvent(screen, &activation);
               }),
               (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
+}
+
+// More folders than the first step of a walk, made at the registration,
+// watches.
+void makeManyFolders(const std::string& root)
+{
+    for (int i = 0; i < 2000; ++i)
+        fs::create_directories(root + "/many/" + std::to_string(i));
+}
+
+// Watching in idle steps: the root is watched at once, the folders below it
+// once the loop has run the walk.
+TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedInIdleSteps)
+{
+    fs::create_directories(at("a/b/c"));
+    fs::create_directories(at("d"));
+    fs::create_directory_symlink(at("a"), at("link-to-a"));
+    makeManyFolders(root_);
+    ASSERT_TRUE(watchBelowWhenIdle());
+    ASSERT_FALSE(watched().empty());
+    EXPECT_EQ(watched().front(), u"");
+    EXPECT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
+    EXPECT_EQ(reportsOf([&] { write("r.txt"); }), (std::vector<Heard>{{SHCNE_CREATE, u"r.txt"}}));
+    EXPECT_EQ(watched(), foldersOnDisk());
+    EXPECT_EQ(kernelWatches(), watched().size());
+    EXPECT_EQ(reportsOf([&] { write("a/b/c/x.txt"); }), (std::vector<Heard>{{SHCNE_CREATE, u"a\\b\\c\\x.txt"}}));
+}
+
+struct WalkCase {
+    const char* name;
+    std::function<void(const std::string&)> change;  // made while the walk goes on
+    // What is reported of it; below the root, that depends on whether the
+    // walk had reached the folder.
+    std::optional<std::vector<Heard>> expected;
+};
+
+// Changes made while the walk goes on: what the root's watch sees is
+// reported, and once the walk is done every folder on disk is watched
+// once, none that is gone, and a note made in any of them is reported.
+TEST_F(ChangeNotifyTest, FoldersChangedBeforeTheWalkReachesThemEndWatchedAsTheDiskIs)
+{
+    const std::vector<WalkCase> cases = {
+        {"folder made in the root", [](const std::string& r) { fs::create_directories(r + "/n/m"); },
+         std::vector<Heard>{{SHCNE_MKDIR, u"n", u"", true}}},
+        {"folder made below the root", [](const std::string& r) { fs::create_directories(r + "/a/n/m"); }, std::nullopt},
+        {"folder of the root renamed", [](const std::string& r) { fs::rename(r + "/a", r + "/z"); },
+         std::vector<Heard>{{SHCNE_RENAMEFOLDER, u"a", u"z", true}}},
+        {"folder below the root renamed", [](const std::string& r) { fs::rename(r + "/a/b", r + "/a/y"); }, std::nullopt},
+        {"folder of the root deleted", [](const std::string& r) { fs::remove_all(r + "/a"); }, std::nullopt},
+        {"folder below the root deleted", [](const std::string& r) { fs::remove_all(r + "/a/b"); }, std::nullopt},
+        {"folder moved from below the root into it", [](const std::string& r) { fs::rename(r + "/a/b", r + "/b"); },
+         std::nullopt},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SHChangeNotifyDeregister(window_);
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+            fs::remove_all(entry.path());
+        fs::create_directories(at("a/b/c"));
+        fs::create_directories(at("d/e"));
+        makeManyFolders(root_);
+        ASSERT_TRUE(watchBelowWhenIdle());
+        ASSERT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
+        const std::vector<Heard> reports = reportsOf([&] { c.change(root_); });
+        if (c.expected) {
+            EXPECT_EQ(reports, *c.expected);
+        }
+        EXPECT_EQ(watched(), foldersOnDisk());
+        EXPECT_EQ(kernelWatches(), watched().size()) << "a folder is watched twice or a watch is stale";
+        for (const std::u16string& folder : {std::u16string(), std::u16string(u"d\\e"), std::u16string(u"many\\7")}) {
+            std::string native = Utf16ToUtf8(folder);
+            std::replace(native.begin(), native.end(), '\\', '/');
+            const std::u16string note = folder.empty() ? u"x.txt" : folder + u"\\x.txt";
+            EXPECT_EQ(reportsOf([&] { write(native.empty() ? "x.txt" : native + "/x.txt"); }),
+                      (std::vector<Heard>{{SHCNE_CREATE, note}}));
+        }
+    }
+}
+
+// Folders made, renamed and deleted between the steps of a walk that takes
+// many: whatever the walk had reached, it ends with the disk's folders each
+// watched once.
+TEST_F(ChangeNotifyTest, FoldersChangedBetweenTheWalksStepsEndWatchedAsTheDiskIs)
+{
+    for (int top = 0; top < 60; ++top) {
+        for (int inner = 0; inner < 60; ++inner)
+            fs::create_directories(at("t" + std::to_string(top) + "/i" + std::to_string(inner)));
+    }
+    ASSERT_TRUE(watchBelowWhenIdle());
+    int steps = 0;
+    for (; platform::runIdleStep(); ++steps) {
+        const std::string top = "t" + std::to_string(59 - steps % 60);
+        const std::string inner = top + "/i" + std::to_string(steps % 60);
+        std::error_code gone;  // a folder changed in an earlier round may be there no more
+        switch (steps % 3) {
+        case 0: fs::create_directories(at(inner + "/new"), gone); break;
+        case 1: fs::rename(at(inner), at(top + "/moved" + std::to_string(steps)), gone); break;
+        default: fs::remove_all(at(inner), gone); break;
+        }
+        platform::testing::deliverChanges();
+    }
+    reportsOf([] {});
+    EXPECT_GT(steps, 2) << "the walk took one step: nothing changed while it went on";
+    EXPECT_EQ(watched(), foldersOnDisk());
+    EXPECT_EQ(kernelWatches(), watched().size());
+}
+
+// Idle work added after the registration runs once the walk is done, and
+// work that cannot wait finishes the walk at once.
+TEST_F(ChangeNotifyTest, WorkAddedAfterTheRegistrationFindsEveryFolderWatched)
+{
+    fs::create_directories(at("a/b"));
+    makeManyFolders(root_);
+    ASSERT_TRUE(watchBelowWhenIdle());
+    std::size_t watchedAtFirstStep = 0;
+    platform::addIdleWork(window_, [&] {
+        watchedAtFirstStep = watched().size();
+        return false;
+    });
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(watchedAtFirstStep, foldersOnDisk().size());
+
+    SHChangeNotifyDeregister(window_);
+    ASSERT_TRUE(watchBelowWhenIdle());
+    ASSERT_LT(watched().size(), foldersOnDisk().size());
+    platform::finishLeadingIdleWork();
+    EXPECT_EQ(watched(), foldersOnDisk());
+}
+
+// A registration replaced or ended while its walk goes on leaves no walk
+// behind: the next walk watches the new tree alone.
+TEST_F(ChangeNotifyTest, ARegistrationEndedDuringItsWalkWalksNoMore)
+{
+    fs::create_directories(at("a/b"));
+    makeManyFolders(root_);
+    ASSERT_TRUE(watchBelowWhenIdle());
+    ASSERT_TRUE(SHChangeNotifyDeregister(window_));
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(kernelWatches(), 0u);
+    ASSERT_TRUE(watchBelowWhenIdle());
+    ASSERT_TRUE(watchBelowWhenIdle());
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(watched(), foldersOnDisk());
+    EXPECT_EQ(kernelWatches(), watched().size());
 }
 
 }  // namespace
