@@ -24,7 +24,9 @@ std::u16string desktopTitle()
     if (currentMode != &editorMode)
         return std::u16string(kProgramName);
     const std::u16string_view name = editorMode.filePath.empty() ? kNoteWithoutFile : fileNameOf(editorMode.filePath);
-    return (editorMode.dirty ? u"*" : u"") + std::u16string(name) + u" - " + std::u16string(kProgramName);
+    std::u16string title(editorMode.dirty ? u"*" : u"");
+    title.append(name).append(u" - ").append(kProgramName);
+    return title;
 }
 
 }  // namespace
