@@ -45,11 +45,7 @@ std::u16string windowTextOf(HWND window)
 
 INT_PTR runDialog(WORD id, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
-    HWND focus = GetFocus();
     HRSRC resource = FindResourceW(appInstance, MAKEINTRESOURCEW(id), RT_DIALOG);
     const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LoadResource(appInstance, resource));
-    const INT_PTR result = DialogBoxIndirectParamW(appInstance, dialogTemplate, owner, procedure, parameter);
-    if (IsWindow(focus))
-        SetFocus(focus);
-    return result;
+    return DialogBoxIndirectParamW(appInstance, dialogTemplate, owner, procedure, parameter);
 }
