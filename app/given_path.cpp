@@ -1,11 +1,12 @@
 #include "app/given_path.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/modes.h"
 #include "browser/note_names.h"
+#include "platform/change_notify.h"
 #include "platform/full_path.h"
-#include "platform/idle_work.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ std::u16string treeLabelsOf(const std::u16string& folder)
     if (full.compare(0, prefix.size(), prefix) != 0)
         return {};
     return u"ROOT/" + full.substr(prefix.size());
+}
+
+// The folder that holds the note at `path`, as a full path.
+std::u16string folderHolding(const std::u16string& path)
+{
+    const std::u16string full = fullPathOf(path);
+    return full.substr(0, std::max<std::size_t>(full.rfind(u'/'), 1));
 }
 
 // A dirty note in the editor is never replaced without the user's word.
@@ -74,7 +82,7 @@ void openGivenPath(const std::u16string& path)
     if (!isNoteFile(path.c_str()))
         return refuse(path, "not a note (a note's name ends in .txt or .pk)");
     // Its folder is watched before the editor reads it.
-    platform::finishLeadingIdleWork();
+    platform::watchFolderBeforeReading(folderHolding(path));
     openNoteInEditor(path.c_str());
 }
 

@@ -86,7 +86,7 @@ void ModeBrowser::watchNotesFolder()
     entry.dwEventMask = SHCNE_ALLEVENTS;
     entry.pszWatchDir = rootFolder;
     entry.fRecursive = TRUE;
-    entry.fWatchBelowWhenIdle = TRUE;
+    entry.fWatchBelowInBackground = TRUE;
     SHChangeNotifyRegister(window, &entry);
 }
 

@@ -4,7 +4,6 @@
 
 #include "app/modes.h"
 #include "app/find_dialogs.h"
-#include "platform/idle_work.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -239,8 +238,6 @@ INT_PTR findNotesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 void NoteFinder::find(ModeBrowser& browser)
 {
-    // The index reads only watched folders.
-    platform::finishLeadingIdleWork();
     browser.notes.startReading(browser.rootFolder);
     FindNotesDialog state;
     state.index = &browser.notes;

@@ -155,8 +155,6 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
 // siblings. Answers the number of entries read, the folder itself counted.
 std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found)
 {
-    // No change may slip between reading a folder and watching it.
-    platform::finishLeadingIdleWork();
     const PendingFolder folder = std::move(pending.back());
     pending.pop_back();
     WIN32_FIND_DATAW entry;

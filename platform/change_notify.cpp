@@ -20,20 +20,24 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/change_notify.h"
-#include "platform/idle_work.h"
+#include "platform/full_path.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
@@ -48,11 +52,6 @@ constexpr qint64 kLongestBurstMs = 1000;
 // More reports than this for one folder in one burst become one report
 // that the folder's contents changed.
 constexpr std::size_t kReportsPerFolder = 64;
-// A walk in steps gives the loop back this often; a folder of many notes
-// is listed over several steps.
-constexpr std::chrono::milliseconds kWalkStep{4};
-constexpr std::size_t kEntriesBetweenClockLooks = 256;
-
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
                                      IN_MODIFY | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
@@ -96,30 +95,70 @@ struct ListingCloser {
     void operator()(DIR* listing) const { closedir(listing); }
 };
 
-// Folders still to be watched and listed, the last found first, and the
-// listing being read.
-struct Walk {
-    std::vector<std::string> pending;
-    std::unique_ptr<DIR, ListingCloser> listing;
-    std::string listed;
-};
-
-struct Limits {
-    std::optional<std::size_t> watches;  // set by tests: the system's limit, simulated
-    bool told = false;
-};
-
-Limits& limits()
+// The names of `path` below `root`, joined with "/" ("" for the root
+// itself); none when the path lies elsewhere or its names hold "." or "..",
+// which only its full path tells.
+std::optional<std::string> namesBelow(std::string_view path, std::string_view root)
 {
-    static Limits instance;
-    return instance;
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    if (!path.starts_with(root))
+        return std::nullopt;
+    std::string_view rest = path.substr(root.size());
+    if (!rest.empty() && rest.front() != '/' && root != "/")
+        return std::nullopt;
+    std::string names;
+    while (!rest.empty()) {
+        const std::size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string_view name = rest.substr(0, slash);
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..")
+            return std::nullopt;
+        if (!names.empty())
+            names += '/';
+        names += name;
+    }
+    return names;
 }
 
+class ChangeWatch;
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+// The service's state. The registrations change on the loop's thread only,
+// under their lock, which the threads that list folders take to read them.
+struct Service {
+    std::atomic<std::size_t> watchLimit{kNoLimit};  // set by tests: the system's limit, simulated
+    std::atomic<bool> toldOfLimit{false};
+    // Set by tests: walks wait once they have watched this many folders.
+    // The lock also guards each walk's own state, which the tests await.
+    std::mutex walkLock;
+    std::condition_variable walkChanged;
+    std::optional<std::size_t> walksHeldAfter;
+    std::mutex registrationsLock;
+    std::map<HWND, std::unique_ptr<ChangeWatch>> registrations;  // last, so the watches go first
+};
+
+Service& service();
+
+using Lock = std::lock_guard<std::mutex>;
+
+// The walk below the registered folder runs on a thread of the watch's
+// own. The watch descriptors and their folders are shared with the loop's
+// reading of events and with the threads that list folders, under the
+// watch's lock: a watch and its folder enter the tables in one hold of the
+// lock, and events are read and taken in another, so no event of a new
+// watch is read before its folder is known. Functions named in the
+// comments as "under the lock" expect it held.
 class ChangeWatch final : public QObject {
 public:
     ChangeWatch(HWND window, const SHCHANGENOTIFYENTRY& entry)
         : window_(window), mask_(entry.dwEventMask), recursive_(entry.fRecursive != FALSE),
-          folderText_(entry.pszWatchDir), root_(nativePath(folderText_))
+          folderText_(entry.pszWatchDir), root_(nativePath(folderText_)),
+          rootFull_(nativePath(fullPath(folderText_))),
+          programName_(qPrintable(QCoreApplication::applicationName()))
     {
         quiet_.setSingleShot(true);
         QObject::connect(&quiet_, &QTimer::timeout, [this] { flush(); });
@@ -128,6 +167,7 @@ public:
 
     ~ChangeWatch() override
     {
+        stopWalk();
         if (descriptor_ >= 0)
             close(descriptor_);
     }
@@ -137,25 +177,55 @@ public:
 
     // False when the folder itself cannot be watched for another reason
     // than the system's limit.
-    bool start(bool belowWhenIdle)
+    bool start(bool belowInBackground)
     {
         descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (descriptor_ < 0)
             return false;
         notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
-        if (recursive_ && belowWhenIdle)
-            startWalkInSteps();
-        else
-            watchTree({});
-        return watchOfFolder_.contains({}) || incomplete_;
+        const bool inBackground = recursive_ && belowInBackground;
+        bool watched = false;
+        {
+            const Lock lock(mutex_);
+            if (inBackground)
+                addWatch({});
+            else
+                watchTree({});
+            watched = watchOfFolder_.contains({});
+        }
+        if (inBackground && watched)
+            startWalk();
+        return watched || incomplete_;
+    }
+
+    // Watches the folder, and those between it and the registered one, if
+    // it lies in the tree and is not watched yet. Safe on any thread.
+    void watchBeforeListing(const std::string& folder)
+    {
+        const std::optional<std::string> relative = relativeOf(folder);
+        if (!relative || (!recursive_ && !relative->empty()))
+            return;
+        const Lock lock(mutex_);
+        if (watchOfFolder_.contains(*relative))
+            return;
+        for (std::size_t slash = relative->find('/');; slash = relative->find('/', slash + 1)) {
+            const std::string between = relative->substr(0, slash);
+            if (!watchOfFolder_.contains(between) && addWatch(between) == Added::Refused)
+                return;
+            if (slash == std::string::npos)
+                return;
+        }
     }
 
     std::vector<std::u16string> watchedFolders() const
     {
         std::vector<std::u16string> folders;
-        for (const auto& [watch, folder] : folderOfWatch_)
-            folders.push_back(textOf(folder));
+        {
+            const Lock lock(mutex_);
+            for (const auto& [watch, folder] : folderOfWatch_)
+                folders.push_back(textOf(folder));
+        }
         std::sort(folders.begin(), folders.end());
         return folders;
     }
@@ -164,6 +234,15 @@ public:
     {
         readEvents();
         flush();
+    }
+
+    // Waits until the walk has ended or waits at the tests' hold; true
+    // for the hold.
+    bool awaitWalk()
+    {
+        std::unique_lock lock(service().walkLock);
+        service().walkChanged.wait(lock, [this] { return walkEnded_ || heldNow(); });
+        return !walkEnded_;
     }
 
 private:
@@ -191,6 +270,15 @@ private:
         return folderText_ + u'\\' + tail;
     }
 
+    // The folder's names below the registered one, from the path as given
+    // when it starts with the registered path, from its full path if not.
+    std::optional<std::string> relativeOf(const std::string& folder) const
+    {
+        if (auto names = namesBelow(folder, root_))
+            return names;
+        return namesBelow(nativePath(fullPath(Utf8ToUtf16(folder))), rootFull_);
+    }
+
     // lstat, so a link is never taken for the folder it points to.
     std::optional<struct stat> statusOf(const std::string& relative) const
     {
@@ -203,18 +291,18 @@ private:
     void reachedLimit()
     {
         incomplete_ = true;
-        if (limits().told)
+        if (service().toldOfLimit.exchange(true))
             return;
-        limits().told = true;
         std::fprintf(stderr,
                      "%s: the system's limit of inotify watches (fs.inotify.max_user_watches) is reached; "
                      "changes made by other programs in the folders beyond it show when the window is activated\n",
-                     qPrintable(QCoreApplication::applicationName()));
+                     programName_.c_str());
     }
 
+    // Under the lock.
     Added addWatch(const std::string& relative)
     {
-        if (limits().watches && folderOfWatch_.size() >= *limits().watches) {
+        if (folderOfWatch_.size() >= service().watchLimit) {
             reachedLimit();
             return Added::Refused;
         }
@@ -234,70 +322,94 @@ private:
         return Added::New;
     }
 
+    // Under the lock, on the loop's thread: a folder that appears is
+    // watched throughout before its events are read further.
     void watchTree(const std::string& top)
     {
-        Walk walk;
-        walk.pending.push_back(top);
-        walkOn(walk, std::nullopt);
+        walk(top, [this](const std::string& folder) { return addWatch(folder); });
     }
 
-    // The folder itself now, and a first step of the walk, which watches a
-    // tree of a few folders throughout, so that it needs no turn of the
-    // loop; the walk lists the folder again and finds its watch in place. A folder made, renamed or deleted before the walk
-    // reaches it is taken by its events, as after the walk: its new path is
-    // walked at once, and the old one is no longer there to be watched.
-    void startWalkInSteps()
+    // Watches and lists `top` and the folders below it, each listed once
+    // `watch` has watched it (a folder it refuses is not walked), until
+    // none remains or the watch is stopping.
+    template <typename Watch>
+    void walk(const std::string& top, const Watch& watch)
     {
-        if (addWatch({}) == Added::Refused)
-            return;
-        walk_ = std::make_unique<Walk>();
-        walk_->pending.push_back({});
-        if (!walkStep())
-            return;
-        platform::addLeadingIdleWork(window_, [this, alive = std::weak_ptr<bool>(alive_)] {
-            return !alive.expired() && walkStep();
+        std::vector<std::string> pending{top};
+        while (!pending.empty() && !stopping_) {
+            std::string folder = std::move(pending.back());
+            pending.pop_back();
+            if ((!recursive_ && !folder.empty()) || watch(folder) == Added::Refused)
+                continue;
+            const std::unique_ptr<DIR, ListingCloser> listing(opendir(nativeOf(folder).c_str()));
+            if (!listing)
+                continue;
+            while (const dirent* entry = readdir(listing.get())) {
+                if (stopping_)
+                    return;
+                if (isFolderEntry(folder, *entry))
+                    pending.push_back(joined(folder, entry->d_name));
+            }
+        }
+    }
+
+    // The walk below the registered folder, on its own thread. A folder
+    // made, renamed or deleted before the walk reaches it is taken by its
+    // events, as after the walk: its new path is walked at once, and the
+    // old one is no longer there to be watched. A folder that a listing
+    // had watched first is found in place.
+    void startWalk()
+    {
+        walkEnded_ = false;
+        walker_ = std::thread([this] {
+            std::size_t added = 0;
+            walk({}, [this, &added](const std::string& folder) {
+                if (!waitWhileHeld(added))
+                    return Added::Refused;
+                const Lock lock(mutex_);
+                const Added result = addWatch(folder);
+                added += result == Added::New ? 1 : 0;
+                return result;
+            });
+            const Lock lock(service().walkLock);
+            walkEnded_ = true;
+            service().walkChanged.notify_all();
         });
     }
 
-    bool walkStep()
+    // The stop is set under the hold's lock, so a walk waiting there
+    // cannot miss it; it is cleared once the walk has ended, for the walks
+    // of the loop's thread.
+    void stopWalk()
     {
-        if (walk_ && walkOn(*walk_, std::chrono::steady_clock::now() + kWalkStep))
-            return true;
-        walk_.reset();
-        return false;
+        if (!walker_.joinable())
+            return;
+        {
+            const Lock lock(service().walkLock);
+            stopping_ = true;
+        }
+        service().walkChanged.notify_all();
+        walker_.join();
+        stopping_ = false;
     }
 
-    // Watches and lists the walk's folders until none remains (false) or,
-    // with a time to stop, that time has come (true).
-    bool walkOn(Walk& walk, std::optional<std::chrono::steady_clock::time_point> until)
+    // Under the hold's lock: the walk waits at the tests' hold.
+    bool heldNow() const
     {
-        for (std::size_t entries = 0;; ++entries) {
-            if (!walk.listing && !openNextListing(walk))
-                return false;
-            if (until && entries % kEntriesBetweenClockLooks == 0 && std::chrono::steady_clock::now() >= *until)
-                return true;
-            const dirent* entry = readdir(walk.listing.get());
-            if (entry == nullptr)
-                walk.listing.reset();
-            else if (isFolderEntry(walk.listed, *entry))
-                walk.pending.push_back(joined(walk.listed, entry->d_name));
-        }
+        return waitingAt_ && service().walksHeldAfter && *waitingAt_ >= *service().walksHeldAfter;
     }
 
-    bool openNextListing(Walk& walk)
+    // False once the watch is stopping.
+    bool waitWhileHeld(std::size_t added)
     {
-        while (!walk.pending.empty()) {
-            std::string folder = std::move(walk.pending.back());
-            walk.pending.pop_back();
-            if ((!recursive_ && !folder.empty()) || addWatch(folder) == Added::Refused)
-                continue;
-            walk.listing.reset(opendir(nativeOf(folder).c_str()));
-            if (walk.listing) {
-                walk.listed = std::move(folder);
-                return true;
-            }
+        std::unique_lock lock(service().walkLock);
+        waitingAt_ = added;
+        if (heldNow()) {
+            service().walkChanged.notify_all();
+            service().walkChanged.wait(lock, [this] { return stopping_ || !heldNow(); });
         }
-        return false;
+        waitingAt_.reset();
+        return !stopping_;
     }
 
     // A folder of many notes holds few folders: only those are looked at.
@@ -312,6 +424,7 @@ private:
         return status && S_ISDIR(status->st_mode);
     }
 
+    // Under the lock.
     void forgetTree(const std::string& top)
     {
         for (auto it = watchOfFolder_.lower_bound(top); it != watchOfFolder_.end() && isInside(it->first, top);) {
@@ -323,12 +436,24 @@ private:
 
     void readEvents()
     {
+        bool took = false;
+        {
+            const Lock lock(mutex_);
+            took = takeQueuedEvents();
+        }
+        if (took)
+            keepBurstOpen();
+    }
+
+    // Under the lock.
+    bool takeQueuedEvents()
+    {
         alignas(inotify_event) char buffer[64 * 1024];
         bool took = false;
         for (;;) {
             const ssize_t length = read(descriptor_, buffer, sizeof buffer);
             if (length <= 0)
-                break;
+                return took;
             for (ssize_t at = 0; at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 take(*event);
@@ -336,8 +461,6 @@ private:
             }
             took = true;
         }
-        if (took)
-            keepBurstOpen();
     }
 
     void keepBurstOpen()
@@ -417,8 +540,9 @@ private:
     // made meanwhile are watched.
     std::vector<Report> everyFolderUpdated()
     {
+        stopWalk();
+        const Lock lock(mutex_);
         watchTree({});
-        walk_.reset();
         std::vector<Report> reports;
         for (const auto& [folder, watch] : watchOfFolder_)
             reports.push_back({SHCNE_UPDATEDIR, folder, {}, true});
@@ -502,10 +626,13 @@ private:
     bool recursive_;
     std::u16string folderText_;
     std::string root_;
+    std::string rootFull_;
+    std::string programName_;
     int descriptor_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer quiet_;
     QElapsedTimer burstAge_;
+    mutable std::mutex mutex_;  // the lock of the two tables
     std::unordered_map<int, std::string> folderOfWatch_;
     std::map<std::string, int> watchOfFolder_;
     std::map<std::string, PathChange> burst_;
@@ -514,15 +641,34 @@ private:
     bool overflowed_ = false;
     // A report for an activation waits in the queue; others join it.
     std::shared_ptr<bool> activationReported_ = std::make_shared<bool>(false);
-    bool incomplete_ = false;  // some folder goes unwatched: the system's limit was reached
-    std::unique_ptr<Walk> walk_;  // the walk in idle steps, while it goes on
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held by the walk's steps weakly
+    std::atomic<bool> incomplete_ = false;  // some folder goes unwatched: the system's limit was reached
+    std::thread walker_;  // the walk below the folder, while it goes on or until it is joined
+    std::atomic<bool> stopping_ = false;
+    // Under the hold's lock: the walk has ended; the folders it had
+    // watched when it waited at the hold.
+    bool walkEnded_ = true;
+    std::optional<std::size_t> waitingAt_;
 };
 
-std::map<HWND, std::unique_ptr<ChangeWatch>>& registrations()
+Service& service()
 {
-    static std::map<HWND, std::unique_ptr<ChangeWatch>> instance;
+    static Service instance;
     return instance;
+}
+
+// Takes the window's registration out of the service; the caller ends it
+// outside the lock, its walk joined.
+std::unique_ptr<ChangeWatch> takenRegistration(HWND window)
+{
+    const Lock lock(service().registrationsLock);
+    auto taken = service().registrations.extract(window);
+    return taken.empty() ? nullptr : std::move(taken.mapped());
+}
+
+ChangeWatch* registrationOf(HWND window)
+{
+    const auto registration = service().registrations.find(window);
+    return registration == service().registrations.end() ? nullptr : registration->second.get();
 }
 
 }  // namespace
@@ -531,37 +677,66 @@ BOOL SHChangeNotifyRegister(HWND window, const SHCHANGENOTIFYENTRY* entry)
 {
     if (!IsWindow(window) || entry == nullptr || entry->pszWatchDir == nullptr || entry->pszWatchDir[0] == 0)
         return FALSE;
-    registrations().erase(window);
+    takenRegistration(window).reset();
     auto watch = std::make_unique<ChangeWatch>(window, *entry);
-    if (!watch->start(entry->fWatchBelowWhenIdle != FALSE))
+    if (!watch->start(entry->fWatchBelowInBackground != FALSE))
         return FALSE;
-    registrations()[window] = std::move(watch);
+    const Lock lock(service().registrationsLock);
+    service().registrations[window] = std::move(watch);
     return TRUE;
 }
 
 BOOL SHChangeNotifyDeregister(HWND window)
 {
-    return registrations().erase(window) != 0 ? TRUE : FALSE;
+    return takenRegistration(window) != nullptr ? TRUE : FALSE;
 }
 
 namespace platform {
 
+void watchBeforeListing(const std::string& folder)
+{
+    const Lock lock(service().registrationsLock);
+    for (const auto& [window, watch] : service().registrations)
+        watch->watchBeforeListing(folder);
+}
+
+void watchFolderBeforeReading(std::u16string_view folder)
+{
+    watchBeforeListing(nativePath(folder));
+}
+
+// The loop's thread reads the registrations without their lock: no other
+// thread changes them.
 void deliverChangesNow()
 {
-    for (auto& [window, watch] : registrations())
+    for (auto& [window, watch] : service().registrations)
         watch->deliverNow();
 }
 
 void limitChangeWatches(std::optional<std::size_t> folders)
 {
-    limits().watches = folders;
+    service().watchLimit = folders.value_or(kNoLimit);
+}
+
+void holdWatchWalks(std::optional<std::size_t> folders)
+{
+    {
+        const Lock lock(service().walkLock);
+        service().walksHeldAfter = folders;
+    }
+    service().walkChanged.notify_all();
+}
+
+bool awaitWatchWalkOf(HWND window)
+{
+    ChangeWatch* watch = registrationOf(window);
+    return watch != nullptr && watch->awaitWalk();
 }
 
 std::vector<std::u16string> watchedFoldersOf(HWND window)
 {
-    const auto registration = registrations().find(window);
-    return registration == registrations().end() ? std::vector<std::u16string>()
-                                                 : registration->second->watchedFolders();
+    const ChangeWatch* watch = registrationOf(window);
+    return watch == nullptr ? std::vector<std::u16string>() : watch->watchedFolders();
 }
 
 }  // namespace platform

@@ -20,6 +20,9 @@
 // whenever the window is activated, so that the program reads again what it
 // shows.
 
+#include <string>
+#include <string_view>
+
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -45,12 +48,11 @@ struct SHCHANGENOTIFYENTRY {
     LPCWSTR pszWatchDir = nullptr;
     BOOL fRecursive = FALSE;
     // With fRecursive: the folder itself is watched at once, and the
-    // folders below it are walked and watched in bounded steps, the first
-    // at once and the others as leading idle
-    // work of the window (platform/idle_work.h), so idle work added after
-    // the registration reads only watched folders. A folder made, renamed
-    // or deleted meanwhile is reported and watched as ever.
-    BOOL fWatchBelowWhenIdle = FALSE;
+    // folders below it are walked and watched on a thread of the
+    // registration's own. A folder made, renamed or deleted meanwhile is
+    // reported and watched as ever, and a folder search watches the folder
+    // it reads first if the walk has not reached it yet.
+    BOOL fWatchBelowInBackground = FALSE;
 };
 
 struct FILECHANGEINFO {
@@ -74,3 +76,16 @@ struct FILECHANGENOTIFY {
 // the folder cannot be watched at all.
 BOOL SHChangeNotifyRegister(HWND window, const SHCHANGENOTIFYENTRY* entry);
 BOOL SHChangeNotifyDeregister(HWND window);
+
+namespace platform {
+
+// Every registration whose tree holds the folder watches it now, and the
+// folders between it and the registered one, where its walk has not yet:
+// whatever reads a folder calls this first, so that no change there slips
+// between the reading and the watch. Folder searches do it by themselves.
+// Safe on any thread.
+void watchFolderBeforeReading(std::u16string_view folder);
+// The same for the folder's native path (files.h).
+void watchBeforeListing(const std::string& folder);
+
+}  // namespace platform

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/change_notify.h"
 #include "platform/wstring.h"
 
 // What a search keeps of an entry until it is handed out: where its name
@@ -343,8 +344,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
 {
     const std::string path = nativePath(pattern);
     const std::u16string name = Utf8ToUtf16(lastNameOf(path));
-    std::unique_ptr<HANDLE__> search =
-        hasWildcards(name) ? findMatchingNames(folderOf(path), name) : findOneName(path);
+    std::unique_ptr<HANDLE__> search;
+    if (hasWildcards(name)) {
+        const std::string folder = folderOf(path);
+        platform::watchBeforeListing(folder);
+        search = findMatchingNames(folder, name);
+    } else {
+        search = findOneName(path);
+    }
     if (!search)
         return INVALID_HANDLE_VALUE;
     handOut(*search, search->found[search->next++], found);

@@ -69,6 +69,11 @@ int foregroundRequestsReceived();
 int pendingWorkItems();
 void deliverChangesNow();
 void limitChangeWatches(std::optional<std::size_t> folders);
+// Walks below registered folders wait once they have watched this many
+// folders (none: they go on); awaiting a window's walk waits until it has
+// ended (false) or waits there (true).
+void holdWatchWalks(std::optional<std::size_t> folders);
+bool awaitWatchWalkOf(HWND window);
 // The folders a window's registration watches, one for each watch.
 std::vector<std::u16string> watchedFoldersOf(HWND window);
 

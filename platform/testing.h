@@ -100,7 +100,15 @@ void deliverChanges();
 // At most this many folders are watched, as if the system's limit of
 // watches were reached there; negative for the system's own limit.
 void limitChangeWatches(int folders);
-// The folders watched for the window, one for each watch, sorted.
+// The walks below registered folders, on their own threads, wait once they
+// have watched this many folders themselves, until the hold is moved or
+// lifted (negative). Folder searches still watch the folders they read.
+void holdWatchWalks(int folders);
+// Waits until the window's walk has ended or waits at the hold; true when
+// it waits at the hold.
+bool watchWalkHeld(HWND window);
+// The folders watched for the window, one for each watch, sorted, once its
+// walk has ended or waits at the hold.
 std::vector<std::u16string> watchedFolders(HWND window);
 
 // A brought-forward request from a second instance reached this process.

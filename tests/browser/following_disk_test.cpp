@@ -321,10 +321,19 @@ std::vector<std::u16string> folderLabelsOnDisk(const fs::path& notes)
     return labels;
 }
 
-// Folders made, renamed and deleted by another program while the watch on
-// the notes folder is still being walked, before the fill has read them:
-// the tree ends as the disk is, every folder watched once, and changes
-// made there afterwards are followed. Find's index waits for the walk.
+// The walks below registered folders wait at a hold while it lasts.
+struct HeldWatchWalks {
+    explicit HeldWatchWalks(int folders) { holdWatchWalks(folders); }
+    ~HeldWatchWalks() { holdWatchWalks(-1); }
+    HeldWatchWalks(const HeldWatchWalks&) = delete;
+    HeldWatchWalks& operator=(const HeldWatchWalks&) = delete;
+};
+
+// Folders made, renamed and deleted by another program before the walk of
+// the notes folder's watch has reached them, while the tree's fill and
+// Find's index read them: each reading watches its folder first, so the
+// tree ends as the disk is, every folder watched once, and changes made
+// there afterwards are followed, before the walk and after it.
 TEST(FollowingDisk, FoldersChangedWhileTheWatchIsWalkedAreShownAndFollowed)
 {
     ProgramRun program(browserSettings("all"));
@@ -333,48 +342,49 @@ TEST(FollowingDisk, FoldersChangedWhileTheWatchIsWalkedAreShownAndFollowed)
             makeFolder(program, "notes/f" + std::to_string(top) + "/s" + std::to_string(inner));
     }
     const fs::path notes = program.folder() / "notes";
-    std::size_t folders = folderLabelsOnDisk(notes).size() + 1;
+    const HeldWatchWalks held(0);
     bool changedDuringWalk = false;
-    bool indexReadBeforeWatched = false;
     std::function<void()> poll = [&] {
-        const std::size_t watched =
-            browserMode.window != nullptr ? watchedFolders(browserMode.window).size() : 0;
-        if (watched > 0 && watched < folders) {
-            indexReadBeforeWatched |= browserMode.notes.progress().reading;
-            if (!changedDuringWalk) {
-                changedDuringWalk = true;
-                makeFolder(program, "notes/f0/s0/new/deeper");
-                makeFolder(program, "notes/made");
-                fs::rename(notes / "f39", notes / "g39");
-                fs::rename(notes / "f38/s7", notes / "f38/t7");
-                fs::remove_all(notes / "f37");
-                fs::remove_all(notes / "f36/s5");
-                folders = folderLabelsOnDisk(notes).size() + 1;
-            }
-        }
-        if (watched == 0 || watched < folders)
+        if (browserMode.window == nullptr) {
             QTimer::singleShot(0, poll);
+            return;
+        }
+        changedDuringWalk = watchWalkHeld(browserMode.window);
+        makeFolder(program, "notes/f0/s0/new/deeper");
+        makeFolder(program, "notes/made");
+        fs::rename(notes / "f39", notes / "g39");
+        fs::rename(notes / "f38/s7", notes / "f38/t7");
+        fs::remove_all(notes / "f37");
+        fs::remove_all(notes / "f36/s5");
     };
     QTimer::singleShot(0, poll);
+    const auto shownAsOnDisk = [&] {
+        const std::vector<std::u16string> onDisk = folderLabelsOnDisk(notes);
+        EXPECT_EQ(watchedFolders(browserMode.window).size(), onDisk.size() + 1);
+        for (const std::u16string& labels : onDisk)
+            EXPECT_NE(treeItem(labels), nullptr) << utf8(labels);
+        EXPECT_EQ(SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0), static_cast<LRESULT>(onDisk.size() + 1));
+    };
     program.run({[&] {
                      settle();
-                     ASSERT_TRUE(changedDuringWalk) << "the walk was done in one step";
-                     EXPECT_FALSE(indexReadBeforeWatched);
-                     const std::vector<std::u16string> onDisk = folderLabelsOnDisk(notes);
-                     EXPECT_EQ(watchedFolders(browserMode.window).size(), onDisk.size() + 1);
-                     for (const std::u16string& labels : onDisk)
-                         EXPECT_NE(treeItem(labels), nullptr) << utf8(labels);
-                     EXPECT_EQ(SendMessageW(browserMode.tree.window, TVM_GETCOUNT, 0, 0),
-                               static_cast<LRESULT>(onDisk.size() + 1));
-                 },
-                 [&] {
+                     ASSERT_TRUE(changedDuringWalk) << "the walk was not held";
+                     ASSERT_TRUE(watchWalkHeld(browserMode.window));
+                     shownAsOnDisk();
                      makeFolder(program, "notes/f0/s0/new/deeper/added");
                      makeFolder(program, "notes/g39/s0/added");
-                     makeFolder(program, "notes/f38/t7/added");
                      settle();
                      EXPECT_NE(treeItem(u"ROOT/f0/s0/new/deeper/added"), nullptr);
                      EXPECT_NE(treeItem(u"ROOT/g39/s0/added"), nullptr);
+                     holdWatchWalks(-1);
+                     shownAsOnDisk();
+                 },
+                 [&] {
+                     makeFolder(program, "notes/f38/t7/added");
+                     makeFolder(program, "notes/f1/s1/added");
+                     settle();
                      EXPECT_NE(treeItem(u"ROOT/f38/t7/added"), nullptr);
+                     EXPECT_NE(treeItem(u"ROOT/f1/s1/added"), nullptr);
+                     shownAsOnDisk();
                  }});
 }
 

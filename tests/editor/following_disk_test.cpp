@@ -220,12 +220,14 @@ TEST(EditorFollowingDisk, TheProgramsOwnSavesAreNoConflict)
     }});
 }
 
-// The folders below the notes folder are watched in steps after the start;
-// a note given on the command line is read by the editor only once its
-// folder is watched, so a change made at once is not missed.
+// The folders below the notes folder are watched on a thread of the watch
+// after the start; a note given on the command line is read by the editor
+// only once its folder is watched, so a change made at once is not missed,
+// however far the walk has come (here: not beyond the notes folder).
 TEST(EditorFollowingDisk, ANoteGivenAtStartLiesInAWatchedFolderOnceOpen)
 {
     ProgramRun program(editorSettings());
+    holdWatchWalks(0);
     for (int i = 0; i < 100; ++i)
         fs::create_directories(program.folder() / ("notes/f" + std::to_string(i) + "/inner"));
     program.writeFile("notes/f50/inner/a.txt", "first\n");
@@ -248,6 +250,7 @@ TEST(EditorFollowingDisk, ANoteGivenAtStartLiesInAWatchedFolderOnceOpen)
                      EXPECT_EQ(editText(), u"second\r\n");
                  }},
                 u"notes/f50/inner/a.txt");
+    holdWatchWalks(-1);
 }
 
 }  // namespace

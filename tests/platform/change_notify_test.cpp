@@ -18,9 +18,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/idle_work.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "tests/support/control_parent.h"
@@ -93,20 +93,29 @@ protected:
         SHChangeNotifyDeregister(window_);
         DestroyWindow(window_);
         platform::testing::limitChangeWatches(-1);
+        platform::testing::holdWatchWalks(-1);
         fs::remove_all(root_);
     }
 
-    BOOL watch(DWORD mask = SHCNE_ALLEVENTS, bool recursive = true, bool belowWhenIdle = false)
+    BOOL watch(DWORD mask = SHCNE_ALLEVENTS, bool recursive = true, bool belowInBackground = false)
     {
         SHCHANGENOTIFYENTRY entry;
         entry.dwEventMask = mask;
         entry.pszWatchDir = rootText.c_str();
         entry.fRecursive = recursive ? TRUE : FALSE;
-        entry.fWatchBelowWhenIdle = belowWhenIdle ? TRUE : FALSE;
+        entry.fWatchBelowInBackground = belowInBackground ? TRUE : FALSE;
         return SHChangeNotifyRegister(window_, &entry);
     }
 
-    BOOL watchBelowWhenIdle() { return watch(SHCNE_ALLEVENTS, true, true); }
+    BOOL watchBelowInBackground() { return watch(SHCNE_ALLEVENTS, true, true); }
+
+    // A registration whose walk waits once it has watched `folders` itself.
+    void watchWithWalkHeldAt(int folders)
+    {
+        platform::testing::holdWatchWalks(folders);
+        ASSERT_TRUE(watchBelowInBackground());
+        ASSERT_TRUE(platform::testing::watchWalkHeld(window_)) << "the walk ended before the hold";
+    }
 
     // The folders watched, below the root ("" for the root itself).
     std::vector<std::u16string> watched() const
@@ -121,15 +130,24 @@ protected:
     // Every folder on disk from the root down, links not followed.
     std::vector<std::u16string> foldersOnDisk() const
     {
-        std::vector<std::u16string> folders{u""};
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
-            if (entry.is_directory() && !entry.is_symlink()) {
-                std::u16string relative = Utf8ToUtf16(fs::relative(entry.path(), root_).string());
-                std::replace(relative.begin(), relative.end(), u'/', u'\\');
-                folders.push_back(relative);
-            }
+        std::vector<std::u16string> folders;
+        for (const std::string& folder : nativeFoldersOnDisk()) {
+            std::u16string relative = Utf8ToUtf16(folder);
+            std::replace(relative.begin(), relative.end(), u'/', u'\\');
+            folders.push_back(relative);
         }
         std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
+    // The same, as native paths below the root.
+    std::vector<std::string> nativeFoldersOnDisk() const
+    {
+        std::vector<std::string> folders{""};
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_directory() && !entry.is_symlink())
+                folders.push_back(fs::relative(entry.path(), root_).string());
+        }
         return folders;
     }
 
@@ -293,7 +311,9 @@ TEST_F(ChangeNotifyTest, AFolderCrowdedWithChangesIsOneReport)
     EXPECT_EQ(reports, (std::vector<Heard>{{SHCNE_UPDATEDIR, u"many", u"", true}, {SHCNE_CREATE, u"one.txt"}}));
 }
 
-// More events than the kernel keeps: every folder is reported as changed.
+// More events than the kernel keeps: every folder is reported as changed,
+// also those that a walk on its thread had not reached, which is then
+// over.
 TEST_F(ChangeNotifyTest, AnOverflowingQueueReportsEveryFolder)
 {
     std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
@@ -301,15 +321,26 @@ TEST_F(ChangeNotifyTest, AnOverflowingQueueReportsEveryFolder)
     limit >> queued;
     if (queued > 200000)
         GTEST_SKIP() << "the kernel keeps too many events to overflow here";
-    fs::create_directories(at("a/b"));
-    ASSERT_TRUE(watch());
-    const std::vector<Heard> reports = reportsOf([&] {
-        for (int i = 0; i < queued / 2 + 100; ++i)
-            close(open(at("a/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
-    });
-    EXPECT_EQ(reports, (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true},
-                                           {SHCNE_UPDATEDIR, u"a", u"", true},
-                                           {SHCNE_UPDATEDIR, u"a\\b", u"", true}}));
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "walked on its thread, held below a" : "walked at the registration");
+        SHChangeNotifyDeregister(window_);
+        fs::remove_all(at("a"));
+        fs::create_directories(at("a/b"));
+        if (inBackground)
+            watchWithWalkHeldAt(1);
+        else
+            ASSERT_TRUE(watch());
+        const std::vector<Heard> reports = reportsOf([&] {
+            for (int i = 0; i < queued / 2 + 100; ++i)
+                close(open(at("a/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+        });
+        EXPECT_EQ(reports, (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true},
+                                               {SHCNE_UPDATEDIR, u"a", u"", true},
+                                               {SHCNE_UPDATEDIR, u"a\\b", u"", true}}));
+        EXPECT_FALSE(platform::testing::watchWalkHeld(window_)) << "the walk goes on after the overflow";
+        EXPECT_EQ(watched(), foldersOnDisk());
+        EXPECT_EQ(kernelWatches(), watched().size());
+    }
 }
 
 TEST_F(ChangeNotifyTest, OnlyTheEventsAskedForAreReported)
@@ -365,6 +396,7 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitTheFolderIsReportedOnActivationAndTheUse
     platform::testing::limitChangeWatches(2);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(watch());
+    ASSERT_EQ(watched().size(), 2u);
     const std::vector<Heard> inWatched = reportsOf([&] {
         write("a/x.txt");
         write("b/x.txt");
@@ -385,27 +417,42 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitTheFolderIsReportedOnActivationAndTheUse
               (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
 }
 
-// More folders than the first step of a walk, made at the registration,
-// watches.
-void makeManyFolders(const std::string& root)
+// By default, enough folders that the walk below the root takes a while.
+void makeManyFolders(const std::string& root, int count = 2000)
 {
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < count; ++i)
         fs::create_directories(root + "/many/" + std::to_string(i));
 }
 
-// Watching in idle steps: the root is watched at once, the folders below it
-// once the loop has run the walk.
-TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedInIdleSteps)
+// The threads of the process.
+std::size_t threadsOfProcess()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// Lists a folder as the program does: through a folder search.
+bool listFolder(const std::u16string& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + u"\\*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+// A walk on the watch's own thread: the root is watched at the
+// registration, the folders below it as the walk goes on.
+TEST_F(ChangeNotifyTest, BelowTheRootFoldersAreWatchedOnTheWatchsOwnThread)
 {
     fs::create_directories(at("a/b/c"));
     fs::create_directories(at("d"));
     fs::create_directory_symlink(at("a"), at("link-to-a"));
     makeManyFolders(root_);
-    ASSERT_TRUE(watchBelowWhenIdle());
-    ASSERT_FALSE(watched().empty());
-    EXPECT_EQ(watched().front(), u"");
-    EXPECT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
+    watchWithWalkHeldAt(0);
+    EXPECT_EQ(watched(), std::vector<std::u16string>{u""});
     EXPECT_EQ(reportsOf([&] { write("r.txt"); }), (std::vector<Heard>{{SHCNE_CREATE, u"r.txt"}}));
+    platform::testing::holdWatchWalks(-1);
     EXPECT_EQ(watched(), foldersOnDisk());
     EXPECT_EQ(kernelWatches(), watched().size());
     EXPECT_EQ(reportsOf([&] { write("a/b/c/x.txt"); }), (std::vector<Heard>{{SHCNE_CREATE, u"a\\b\\c\\x.txt"}}));
@@ -419,9 +466,10 @@ struct WalkCase {
     std::optional<std::vector<Heard>> expected;
 };
 
-// Changes made while the walk goes on: what the root's watch sees is
-// reported, and once the walk is done every folder on disk is watched
-// once, none that is gone, and a note made in any of them is reported.
+// Changes made while the walk waits, before it has reached the folders or
+// part way: what the root's watch sees is reported, and once the walk is
+// done every folder on disk is watched once, none that is gone, and a note
+// made in any of them is reported.
 TEST_F(ChangeNotifyTest, FoldersChangedBeforeTheWalkReachesThemEndWatchedAsTheDiskIs)
 {
     const std::vector<WalkCase> cases = {
@@ -436,97 +484,209 @@ TEST_F(ChangeNotifyTest, FoldersChangedBeforeTheWalkReachesThemEndWatchedAsTheDi
         {"folder moved from below the root into it", [](const std::string& r) { fs::rename(r + "/a/b", r + "/b"); },
          std::nullopt},
     };
-    for (const WalkCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SHChangeNotifyDeregister(window_);
-        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
-            fs::remove_all(entry.path());
-        fs::create_directories(at("a/b/c"));
-        fs::create_directories(at("d/e"));
-        makeManyFolders(root_);
-        ASSERT_TRUE(watchBelowWhenIdle());
-        ASSERT_LT(watched().size(), foldersOnDisk().size()) << "the walk was done at the registration";
-        const std::vector<Heard> reports = reportsOf([&] { c.change(root_); });
-        if (c.expected) {
-            EXPECT_EQ(reports, *c.expected);
-        }
-        EXPECT_EQ(watched(), foldersOnDisk());
-        EXPECT_EQ(kernelWatches(), watched().size()) << "a folder is watched twice or a watch is stale";
-        for (const std::u16string& folder : {std::u16string(), std::u16string(u"d\\e"), std::u16string(u"many\\7")}) {
-            std::string native = Utf16ToUtf8(folder);
-            std::replace(native.begin(), native.end(), '\\', '/');
-            const std::u16string note = folder.empty() ? u"x.txt" : folder + u"\\x.txt";
-            EXPECT_EQ(reportsOf([&] { write(native.empty() ? "x.txt" : native + "/x.txt"); }),
-                      (std::vector<Heard>{{SHCNE_CREATE, note}}));
+    for (const int heldAt : {0, 3}) {
+        for (const WalkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", the walk held at " + std::to_string(heldAt));
+            SHChangeNotifyDeregister(window_);
+            for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+                fs::remove_all(entry.path());
+            fs::create_directories(at("a/b/c"));
+            fs::create_directories(at("d/e"));
+            makeManyFolders(root_, 20);
+            watchWithWalkHeldAt(heldAt);
+            const std::vector<Heard> reports = reportsOf([&] { c.change(root_); });
+            if (c.expected) {
+                EXPECT_EQ(reports, *c.expected);
+            }
+            platform::testing::holdWatchWalks(-1);
+            EXPECT_EQ(watched(), foldersOnDisk());
+            EXPECT_EQ(kernelWatches(), watched().size()) << "a folder is watched twice or a watch is stale";
+            for (const std::string folder : {"", "d/e", "many/7"}) {
+                std::u16string note = Utf8ToUtf16(folder.empty() ? "x.txt" : folder + "/x.txt");
+                std::replace(note.begin(), note.end(), u'/', u'\\');
+                EXPECT_EQ(reportsOf([&] { write(folder.empty() ? "x.txt" : folder + "/x.txt"); }),
+                          (std::vector<Heard>{{SHCNE_CREATE, note}}));
+            }
         }
     }
 }
 
-// Folders made, renamed and deleted between the steps of a walk that takes
-// many: whatever the walk had reached, it ends with the disk's folders each
-// watched once.
-TEST_F(ChangeNotifyTest, FoldersChangedBetweenTheWalksStepsEndWatchedAsTheDiskIs)
+// One round of changes to a tree of folders t0..t59, each holding i0..i59:
+// a folder made, renamed or deleted. A folder changed in an earlier round
+// may be there no more.
+void changeFolders(const std::string& root, int round)
+{
+    const std::string top = root + "/t" + std::to_string(59 - round % 60);
+    const std::string inner = top + "/i" + std::to_string(round % 60);
+    std::error_code gone;
+    switch (round % 3) {
+    case 0: fs::create_directories(inner + "/new", gone); break;
+    case 1: fs::rename(inner, top + "/moved" + std::to_string(round), gone); break;
+    default: fs::remove_all(inner, gone); break;
+    }
+}
+
+void makeFoldersToChange(const std::string& root)
 {
     for (int top = 0; top < 60; ++top) {
         for (int inner = 0; inner < 60; ++inner)
-            fs::create_directories(at("t" + std::to_string(top) + "/i" + std::to_string(inner)));
+            fs::create_directories(root + "/t" + std::to_string(top) + "/i" + std::to_string(inner));
     }
-    ASSERT_TRUE(watchBelowWhenIdle());
-    int steps = 0;
-    for (; platform::runIdleStep(); ++steps) {
-        const std::string top = "t" + std::to_string(59 - steps % 60);
-        const std::string inner = top + "/i" + std::to_string(steps % 60);
-        std::error_code gone;  // a folder changed in an earlier round may be there no more
-        switch (steps % 3) {
-        case 0: fs::create_directories(at(inner + "/new"), gone); break;
-        case 1: fs::rename(at(inner), at(top + "/moved" + std::to_string(steps)), gone); break;
-        default: fs::remove_all(at(inner), gone); break;
-        }
+}
+
+// Folders made, renamed and deleted each time the walk waits, further on
+// each time: whatever the walk had reached, it ends with the disk's
+// folders each watched once.
+TEST_F(ChangeNotifyTest, FoldersChangedAsTheWalkGoesOnEndWatchedAsTheDiskIs)
+{
+    makeFoldersToChange(root_);
+    watchWithWalkHeldAt(0);
+    int rounds = 0;
+    for (; platform::testing::watchWalkHeld(window_); ++rounds) {
+        changeFolders(root_, rounds);
+        platform::testing::deliverChanges();
+        platform::testing::holdWatchWalks((rounds + 1) * 50);
+    }
+    reportsOf([] {});
+    EXPECT_GT(rounds, 2) << "the walk never waited: nothing changed while it went on";
+    EXPECT_EQ(watched(), foldersOnDisk());
+    EXPECT_EQ(kernelWatches(), watched().size());
+}
+
+// The same changes made while the walk runs on its thread, not waiting:
+// the walk and the loop's reading of events race, and end as the disk is.
+TEST_F(ChangeNotifyTest, FoldersChangedWhileTheWalkRunsEndWatchedAsTheDiskIs)
+{
+    makeFoldersToChange(root_);
+    ASSERT_TRUE(watchBelowInBackground());
+    for (int round = 0; round < 180; ++round) {
+        changeFolders(root_, round);
         platform::testing::deliverChanges();
     }
     reportsOf([] {});
-    EXPECT_GT(steps, 2) << "the walk took one step: nothing changed while it went on";
     EXPECT_EQ(watched(), foldersOnDisk());
     EXPECT_EQ(kernelWatches(), watched().size());
 }
 
-// Idle work added after the registration runs once the walk is done, and
-// work that cannot wait finishes the walk at once.
-TEST_F(ChangeNotifyTest, WorkAddedAfterTheRegistrationFindsEveryFolderWatched)
+struct ListingCase {
+    const char* name;
+    std::u16string folder;  // after the root's path
+    std::vector<std::u16string> watched;
+};
+
+// A folder search of a folder the walk has not reached watches it, and
+// the folders between it and the root, before it reads it: a change made
+// there at once, or above it, is reported. The walk then finds the watches
+// in place. Searches elsewhere watch nothing.
+TEST_F(ChangeNotifyTest, AFolderSearchWatchesTheFolderBeforeTheWalkReachesIt)
 {
-    fs::create_directories(at("a/b"));
-    makeManyFolders(root_);
-    ASSERT_TRUE(watchBelowWhenIdle());
-    std::size_t watchedAtFirstStep = 0;
-    platform::addIdleWork(window_, [&] {
-        watchedAtFirstStep = watched().size();
-        return false;
-    });
-    platform::testing::runUntilIdle();
-    EXPECT_EQ(watchedAtFirstStep, foldersOnDisk().size());
+    const std::vector<std::u16string> deep = {u"", u"deep", u"deep\\er", u"deep\\er\\est"};
+    const std::vector<ListingCase> cases = {
+        {"backslashes", u"\\deep\\er\\est", deep},
+        {"slashes, some doubled", u"/deep//er/est/", deep},
+        {"through ..", u"\\deep\\er\\..\\er\\est", deep},
+        {"the root", u"", {u""}},
+        {"the folder above the root", u"\\..", {u""}},
+        {"a folder whose name begins like the root's", u"-beside", {u""}},
+    };
+    fs::create_directories(root_ + "-beside");
+    writeAt(root_ + "-beside/n.txt");
+    for (const ListingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SHChangeNotifyDeregister(window_);
+        fs::remove_all(at("deep"));
+        fs::create_directories(at("deep/er/est"));
+        write("deep/er/est/n.txt");
+        makeManyFolders(root_, 20);
+        watchWithWalkHeldAt(0);
+        EXPECT_TRUE(listFolder(rootText + c.folder));
+        EXPECT_EQ(watched(), c.watched);
+        platform::testing::holdWatchWalks(-1);
+        EXPECT_EQ(watched(), foldersOnDisk());
+        EXPECT_EQ(kernelWatches(), watched().size()) << "a folder is watched twice";
+    }
+    fs::remove_all(root_ + "-beside");
 
     SHChangeNotifyDeregister(window_);
-    ASSERT_TRUE(watchBelowWhenIdle());
-    ASSERT_LT(watched().size(), foldersOnDisk().size());
-    platform::finishLeadingIdleWork();
-    EXPECT_EQ(watched(), foldersOnDisk());
+    watchWithWalkHeldAt(0);
+    ASSERT_TRUE(listFolder(rootText + u"\\deep\\er\\est"));
+    EXPECT_EQ(reportsOf([&] { write("deep/er/est/x.txt"); }),
+              (std::vector<Heard>{{SHCNE_CREATE, u"deep\\er\\est\\x.txt"}}));
+    EXPECT_EQ(reportsOf([&] { fs::rename(at("deep/er"), at("deep/re")); }),
+              (std::vector<Heard>{{SHCNE_RENAMEFOLDER, u"deep\\er", u"deep\\re", true}}));
+    EXPECT_EQ(reportsOf([&] { write("deep/re/est/y.txt"); }),
+              (std::vector<Heard>{{SHCNE_CREATE, u"deep\\re\\est\\y.txt"}}));
 }
 
-// A registration replaced or ended while its walk goes on leaves no walk
-// behind: the next walk watches the new tree alone.
-TEST_F(ChangeNotifyTest, ARegistrationEndedDuringItsWalkWalksNoMore)
+// Folders listed on several threads at once, as Find's index does, while
+// the walk runs: each ends watched once.
+TEST_F(ChangeNotifyTest, FolderSearchesOnOtherThreadsDuringTheWalkWatchEachFolderOnce)
+{
+    makeFoldersToChange(root_);
+    const std::vector<std::string> folders = nativeFoldersOnDisk();
+    ASSERT_TRUE(watchBelowInBackground());
+    std::vector<std::thread> listers;
+    for (std::size_t first = 0; first < 4; ++first) {
+        listers.emplace_back([&, first] {
+            for (std::size_t i = first; i < folders.size(); i += 2)
+                listFolder(Utf8ToUtf16(at(folders[folders.size() - 1 - i])));
+        });
+    }
+    for (std::thread& lister : listers)
+        lister.join();
+    EXPECT_EQ(watched(), foldersOnDisk());
+    EXPECT_EQ(kernelWatches(), watched().size());
+}
+
+// At the system's limit a folder search watches no more than the walk did,
+// and the folder is still reported when the window is activated.
+TEST_F(ChangeNotifyTest, AtTheWatchLimitAFolderSearchAddsNoWatch)
+{
+    fs::create_directories(at("a/b"));
+    fs::create_directories(at("c"));
+    write("a/b/n.txt");
+    write("c/n.txt");
+    platform::testing::limitChangeWatches(2);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(watchBelowInBackground());
+    ASSERT_EQ(watched().size(), 2u);
+    for (const char* folder : {"a", "a/b", "c"})
+        EXPECT_TRUE(listFolder(Utf8ToUtf16(at(folder))));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(watched().size(), 2u);
+    EXPECT_EQ(kernelWatches(), 2u);
+    QWidget* screen = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(reportsOf([&] {
+                  QEvent activation(QEvent::WindowActivate);
+                  QApplication::sendEvent(screen, &activation);
+              }),
+              (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
+}
+
+// A registration ended or replaced while its walk goes on, waiting or
+// running, ends the walk at once and leaves no thread behind: the next
+// walk watches the new tree alone.
+TEST_F(ChangeNotifyTest, ARegistrationEndedDuringItsWalkLeavesNoWalk)
 {
     fs::create_directories(at("a/b"));
     makeManyFolders(root_);
-    ASSERT_TRUE(watchBelowWhenIdle());
-    ASSERT_TRUE(SHChangeNotifyDeregister(window_));
-    platform::testing::runUntilIdle();
-    EXPECT_EQ(kernelWatches(), 0u);
-    ASSERT_TRUE(watchBelowWhenIdle());
-    ASSERT_TRUE(watchBelowWhenIdle());
-    platform::testing::runUntilIdle();
-    EXPECT_EQ(watched(), foldersOnDisk());
-    EXPECT_EQ(kernelWatches(), watched().size());
+    const std::size_t threadsBefore = threadsOfProcess();
+    for (const int heldAt : {0, 100, -1}) {
+        SCOPED_TRACE("the walk held at " + std::to_string(heldAt));
+        platform::testing::holdWatchWalks(heldAt);
+        ASSERT_TRUE(watchBelowInBackground());
+        ASSERT_TRUE(SHChangeNotifyDeregister(window_));
+        EXPECT_EQ(threadsOfProcess(), threadsBefore);
+        EXPECT_EQ(kernelWatches(), 0u);
+        ASSERT_TRUE(watchBelowInBackground());
+        ASSERT_TRUE(watchBelowInBackground());
+        platform::testing::holdWatchWalks(-1);
+        EXPECT_EQ(watched(), foldersOnDisk());
+        EXPECT_EQ(kernelWatches(), watched().size());
+        ASSERT_TRUE(SHChangeNotifyDeregister(window_));
+        EXPECT_EQ(threadsOfProcess(), threadsBefore);
+    }
 }
 
 }  // namespace
