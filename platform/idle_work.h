@@ -16,11 +16,6 @@ namespace platform {
 
 // `step` does a bounded part of the work and answers whether more remains.
 void addIdleWork(HWND window, std::function<bool()> step);
-// Leading work goes ahead of the work added after it: their steps wait
-// until it is done (work added before it keeps its turns). Work that needs
-// what the leading work sets up, now and not in steps, finishes it first.
-void addLeadingIdleWork(HWND window, std::function<bool()> step);
-void finishLeadingIdleWork();
 bool hasIdleWork();
 // One step of the oldest work; false when there was none.
 bool runIdleStep();
