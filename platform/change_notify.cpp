@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -147,11 +148,12 @@ using Lock = std::lock_guard<std::mutex>;
 
 // The walk below the registered folder runs on a thread of the watch's
 // own. The watch descriptors and their folders are shared with the loop's
-// reading of events and with the threads that list folders, under the
-// watch's lock: a watch and its folder enter the tables in one hold of the
-// lock, and events are read and taken in another, so no event of a new
-// watch is read before its folder is known. Functions named in the
-// comments as "under the lock" expect it held.
+// reading of events and with the threads that list folders. Two locks
+// keep them: the tables' own, held for a look-up or a change, and one
+// that adding watches holds shared and reading events holds alone, so that
+// no event of a new watch is read before its folder is in the tables, and
+// watches are added on many threads at once. While the loop reads events
+// it is the tables' only writer, and reads them without their lock.
 class ChangeWatch final : public QObject {
 public:
     ChangeWatch(HWND window, const SHCHANGENOTIFYENTRY& entry)
@@ -185,15 +187,11 @@ public:
         notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
         const bool inBackground = recursive_ && belowInBackground;
-        bool watched = false;
-        {
-            const Lock lock(mutex_);
-            if (inBackground)
-                addWatch({});
-            else
-                watchTree({});
-            watched = watchOfFolder_.contains({});
-        }
+        if (inBackground)
+            addWatch({});
+        else
+            watchTree({});
+        const bool watched = isWatched({});
         if (inBackground && watched)
             startWalk();
         return watched || incomplete_;
@@ -206,12 +204,12 @@ public:
         const std::optional<std::string> relative = relativeOf(folder);
         if (!relative || (!recursive_ && !relative->empty()))
             return;
-        const Lock lock(mutex_);
-        if (watchOfFolder_.contains(*relative))
+        if (isWatched(*relative))
             return;
+        const std::shared_lock adding(adding_);
         for (std::size_t slash = relative->find('/');; slash = relative->find('/', slash + 1)) {
             const std::string between = relative->substr(0, slash);
-            if (!watchOfFolder_.contains(between) && addWatch(between) == Added::Refused)
+            if (!isWatched(between) && addWatch(between) == Added::Refused)
                 return;
             if (slash == std::string::npos)
                 return;
@@ -299,10 +297,22 @@ private:
                      programName_.c_str());
     }
 
-    // Under the lock.
+    bool isWatched(const std::string& relative) const
+    {
+        const Lock lock(mutex_);
+        return watchOfFolder_.contains(relative);
+    }
+
+    bool atLimit() const
+    {
+        const Lock lock(mutex_);
+        return folderOfWatch_.size() >= service().watchLimit;
+    }
+
+    // With the adding lock held, shared or alone.
     Added addWatch(const std::string& relative)
     {
-        if (folderOfWatch_.size() >= service().watchLimit) {
+        if (atLimit()) {
             reachedLimit();
             return Added::Refused;
         }
@@ -314,6 +324,7 @@ private:
         }
         // The same folder seen again under another path (a bind mount)
         // is watched and walked once.
+        const Lock lock(mutex_);
         const auto known = folderOfWatch_.find(watch);
         if (known != folderOfWatch_.end())
             return known->second == relative ? Added::Known : Added::Refused;
@@ -322,8 +333,8 @@ private:
         return Added::New;
     }
 
-    // Under the lock, on the loop's thread: a folder that appears is
-    // watched throughout before its events are read further.
+    // With the adding lock held: a folder that appears is watched
+    // throughout before its events are read further.
     void watchTree(const std::string& top)
     {
         walk(top, [this](const std::string& folder) { return addWatch(folder); });
@@ -366,7 +377,7 @@ private:
             walk({}, [this, &added](const std::string& folder) {
                 if (!waitWhileHeld(added))
                     return Added::Refused;
-                const Lock lock(mutex_);
+                const std::shared_lock adding(adding_);
                 const Added result = addWatch(folder);
                 added += result == Added::New ? 1 : 0;
                 return result;
@@ -424,9 +435,10 @@ private:
         return status && S_ISDIR(status->st_mode);
     }
 
-    // Under the lock.
+    // With the adding lock held alone.
     void forgetTree(const std::string& top)
     {
+        const Lock lock(mutex_);
         for (auto it = watchOfFolder_.lower_bound(top); it != watchOfFolder_.end() && isInside(it->first, top);) {
             inotify_rm_watch(descriptor_, it->second);
             folderOfWatch_.erase(it->second);
@@ -438,14 +450,14 @@ private:
     {
         bool took = false;
         {
-            const Lock lock(mutex_);
+            const std::unique_lock reading(adding_);
             took = takeQueuedEvents();
         }
         if (took)
             keepBurstOpen();
     }
 
-    // Under the lock.
+    // With the adding lock held alone.
     bool takeQueuedEvents()
     {
         alignas(inotify_event) char buffer[64 * 1024];
@@ -481,6 +493,7 @@ private:
         if (folder == folderOfWatch_.end())
             return;
         if (event.mask & IN_IGNORED) {
+            const Lock lock(mutex_);
             watchOfFolder_.erase(folder->second);
             folderOfWatch_.erase(folder);
             return;
@@ -541,7 +554,7 @@ private:
     std::vector<Report> everyFolderUpdated()
     {
         stopWalk();
-        const Lock lock(mutex_);
+        const std::unique_lock reading(adding_);
         watchTree({});
         std::vector<Report> reports;
         for (const auto& [folder, watch] : watchOfFolder_)
@@ -632,6 +645,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer quiet_;
     QElapsedTimer burstAge_;
+    std::shared_mutex adding_;  // held shared to add watches, alone to read events
     mutable std::mutex mutex_;  // the lock of the two tables
     std::unordered_map<int, std::string> folderOfWatch_;
     std::map<std::string, int> watchOfFolder_;
