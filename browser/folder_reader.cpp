@@ -70,26 +70,38 @@ FolderReader::~FolderReader()
 std::optional<FolderEntries> FolderReader::next(std::chrono::microseconds patience)
 {
     if (taken_.empty()) {
-        {
-            std::unique_lock lock(mutex_);
-            if (!folderRead_.wait_for(lock, patience, [this] { return !ready_.empty(); }))
-                return std::nullopt;
-            taken_.swap(ready_);
-            readyBytes_ = 0;
-        }
-        roomMade_.notify_one();
+        std::unique_lock lock(mutex_);
+        if (!folderRead_.wait_for(lock, patience, [this] { return !ready_.empty(); }))
+            return std::nullopt;
+        takeReady(lock);
     }
-    FolderEntries first = std::move(taken_.front());
-    taken_.pop_front();
-    return first;
+    return takeFirst();
 }
 
 FolderEntries FolderReader::nextWaited()
 {
-    for (;;) {
-        if (std::optional<FolderEntries> entries = next(std::chrono::seconds(1)))
-            return std::move(*entries);
+    if (taken_.empty()) {
+        std::unique_lock lock(mutex_);
+        folderRead_.wait(lock, [this] { return !ready_.empty(); });
+        takeReady(lock);
     }
+    return takeFirst();
+}
+
+// Everything read so far at once, which leaves the reader room for as much.
+void FolderReader::takeReady(std::unique_lock<std::mutex>& lock)
+{
+    taken_.swap(ready_);
+    readyBytes_ = 0;
+    lock.unlock();
+    roomMade_.notify_one();
+}
+
+FolderEntries FolderReader::takeFirst()
+{
+    FolderEntries first = std::move(taken_.front());
+    taken_.pop_front();
+    return first;
 }
 
 // A folder's subfolders are read next, the first of them first.

@@ -55,6 +55,8 @@ private:
     void read();
     bool hand(FolderEntries entries);
     bool isFull() const;
+    void takeReady(std::unique_lock<std::mutex>& lock);
+    FolderEntries takeFirst();
 
     const ReadAhead bound_;
     const bool withNotes_;
