@@ -125,8 +125,12 @@ public:
         items_.push_back(added);
         params_.push_back((fields.mask & TVIF_PARAM) ? fields.lParam : 0);
         ++liveCount_;
-        Item& p = items_[parent];
-        if (after == TVI_SORT && p.inOrder) {
+        const bool appending = after != TVI_SORT && after != TVI_FIRST;
+        if (waitsWithOthers(parent, after == TVI_SORT, appending)) {
+            Item& p = items_[parent];
+            if (appending && p.childCount > 0)
+                p.inOrder = false;
+            p.appendsWaiting = appending;
             placeChild(parent, p.childCount, item);
             if (!items_[parent].waiting) {
                 items_[parent].waiting = true;
@@ -154,9 +158,25 @@ public:
         return item;
     }
 
+    // A sorted insert among children that all came sorted waits for the
+    // loop, and so does an append below a parent Qt knows that follows
+    // another append there (a single one shows at once); children of the
+    // other kind waiting before them are shown first.
+    bool waitsWithOthers(ItemNumber parent, bool sorting, bool appending)
+    {
+        const Item& p = items_[parent];
+        const bool inRun = appending && p.known && std::exchange(lastAppendParent_, parent) == parent;
+        if (!(sorting && p.inOrder) && !inRun)
+            return false;
+        if (p.settled != p.childCount && p.appendsWaiting != appending)
+            settleChildren(parent);
+        return true;
+    }
+
     // Every waiting child in its place and known to Qt.
     void showWaiting()
     {
+        lastAppendParent_.reset();
         for (ItemNumber parent : std::exchange(waitingParents_, {})) {
             items_[parent].waiting = false;
             if (items_[parent].alive && items_[parent].known)
@@ -269,11 +289,12 @@ private:
         std::uint32_t row = 0;         // among the parent's children
         std::uint32_t firstChild = 0;  // in children_, room for bit_ceil(childCount)
         std::uint32_t settled = 0;     // children in their place; those after them wait to be sorted in
-        std::uint32_t childCount : 27 = 0;
+        std::uint32_t childCount : 26 = 0;
         bool alive : 1 = true;
         bool known : 1 = false;   // Qt knows the item and its settled children
         bool inOrder : 1 = true;  // every child placed by TVI_SORT, and no label changed since
         bool waiting : 1 = false;  // in waitingParents_
+        bool appendsWaiting : 1 = false;  // the waiting children were appended, not sorted
         bool expanded : 1 = false;
     };
     static_assert(sizeof(Item) == 28);
@@ -374,15 +395,20 @@ private:
         const std::uint32_t shown = p.settled;
         if (shown == p.childCount)
             return;
-        const auto first = children_.begin() + p.firstChild;
-        std::stable_sort(first + shown, first + p.childCount, [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
-        renumber(parent, shown);
+        const bool sorted = !p.appendsWaiting;
+        p.appendsWaiting = false;
+        if (sorted) {
+            const auto first = children_.begin() + p.firstChild;
+            std::stable_sort(first + shown, first + p.childCount,
+                             [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
+            renumber(parent, shown);
+        }
         for (std::size_t row = shown; row < p.childCount; ++row)
             settleSubtree(children_[p.firstChild + row]);
         beginInsertRows(indexOf(parent), static_cast<int>(shown), static_cast<int>(items_[parent].childCount) - 1);
         items_[parent].settled = items_[parent].childCount;
         endInsertRows();
-        if (shown > 0 && isGreater(childAt(parent, shown - 1), childAt(parent, shown)))
+        if (sorted && shown > 0 && isGreater(childAt(parent, shown - 1), childAt(parent, shown)))
             mergeShownChildren(parent, shown);
     }
 
@@ -452,6 +478,7 @@ private:
     std::vector<std::pair<int, int>> pictures_{{0, 0}};  // image, selected image
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;
+    std::optional<ItemNumber> lastAppendParent_;  // since the waiting children were last shown
     std::size_t liveCount_ = 0;
     LabelPool labels_;
     mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
@@ -559,7 +586,8 @@ private:
         const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
         if (parent != kTop)
             expandLater(parent);
-        waitingTimer_.start();
+        if (!waitingTimer_.isActive())
+            waitingTimer_.start();
         return item;
     }
 

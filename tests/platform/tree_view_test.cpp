@@ -320,6 +320,56 @@ TEST_F(TreeViewTest, ManySortedSiblingsInARowAreWalkedInOrderAtOnce)
                   names[static_cast<std::size_t>(row)]);
 }
 
+// A fill appends the notes of a folder Qt already shows right after its
+// sorted subfolders. Runs of appends wait for the loop as sorted inserts
+// do; whatever order the kinds come in, the program walks the final order
+// at once and Qt shows the same once the loop ran, the caret on its item
+// and nothing reported.
+TEST_F(TreeViewTest, RunsOfAppendsBelowAShownFolderEndInTheOrderTheProgramSees)
+{
+    struct Insert {
+        const char16_t* label;
+        HTREEITEM after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Insert> inserts;
+        std::vector<std::u16string> order;
+    };
+    const std::vector<Case> cases = {
+        {"folders then notes",
+         {{u"q", TVI_SORT}, {u"c", TVI_SORT}, {u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST}, {u"m.txt", TVI_LAST}},
+         {u"0", u"c", u"q", u"z.txt", u"a.txt", u"m.txt"}},
+        {"a sorted insert after the appends",
+         {{u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST}, {u"b", TVI_SORT}, {u"y.txt", TVI_LAST}, {u"x.txt", TVI_LAST}},
+         {u"0", u"b", u"z.txt", u"a.txt", u"y.txt", u"x.txt"}},
+        {"a first insert in the run",
+         {{u"k.txt", TVI_LAST}, {u"j.txt", TVI_LAST}, {u"top", TVI_FIRST}, {u"e.txt", TVI_LAST}},
+         {u"top", u"0", u"k.txt", u"j.txt", u"e.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+        const HTREEITEM shown = insert(u"0", folder, TVI_SORT);
+        select(shown);
+        settle();
+        for (const Insert& each : c.inserts)
+            insert(each.label, folder, each.after);
+        EXPECT_EQ(childLabels(folder), c.order);
+        EXPECT_EQ(caretOf(tree_), shown);
+        platform::testing::runUntilIdle();
+        const QModelIndex parent = widgetItem(u"f");
+        ASSERT_EQ(widget_->model()->rowCount(parent), static_cast<int>(c.order.size()));
+        for (int row = 0; row < static_cast<int>(c.order.size()); ++row)
+            EXPECT_EQ(widget_->model()->index(row, 0, parent).data().toString().toStdU16String(),
+                      c.order[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(widget_->currentIndex(), widgetItem(u"0"));
+        EXPECT_TRUE(notifications().empty());
+        SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(folder));
+        settle();
+    }
+}
+
 // Siblings that Qt already shows take new ones in among them: the caret
 // stays on its item, and nothing is reported.
 TEST_F(TreeViewTest, SortedInsertsAmongShownSiblingsKeepTheCaretOnItsItem)
