@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_array.h"
 #include "platform/image_list.h"
 #include "platform/item_view.h"
 #include "platform/label_pool.h"
@@ -190,8 +191,8 @@ public:
     void releaseItems()
     {
         beginResetModel();
-        items_ = {};
-        params_ = {};
+        items_.clear();
+        params_.clear();
         children_ = {};
         waitingParents_ = {};
         labels_.clear();
@@ -473,8 +474,8 @@ private:
         return icons_.emplace(key, icon).first->second;
     }
 
-    std::vector<Item> items_;
-    std::vector<LPARAM> params_;  // by item, apart so that an item needs no eight-byte alignment
+    platform::BlockArray<Item> items_;
+    platform::BlockArray<LPARAM> params_;  // by item, apart so that an item needs no eight-byte alignment
     std::vector<std::pair<int, int>> pictures_{{0, 0}};  // image, selected image
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;
