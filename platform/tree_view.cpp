@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ using platform::LabelPool;
 using ItemNumber = std::uint32_t;
 
 constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
+constexpr std::int32_t kWideParam = INT32_MIN;
 
 // The identifier Qt keeps for an item is its number mixed, so that all of
 // its bits vary from item to item: Qt hashes the persistent indexes (one
@@ -100,7 +102,11 @@ public:
     {
         return labels_.text(items_[item].label, widened);
     }
-    LPARAM param(ItemNumber item) const { return params_[item]; }
+    LPARAM param(ItemNumber item) const
+    {
+        const std::int32_t word = params_[item];
+        return word == kWideParam ? wideParams_.at(item) : word;
+    }
     int image(ItemNumber item) const { return pictures_[items_[item].pictures].first; }
     int selectedImage(ItemNumber item) const { return pictures_[items_[item].pictures].second; }
     bool expanded(ItemNumber item) const { return items_[item].expanded; }
@@ -124,7 +130,8 @@ public:
                                     (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0);
         added.parent = parent;
         items_.push_back(added);
-        params_.push_back((fields.mask & TVIF_PARAM) ? fields.lParam : 0);
+        params_.push_back(0);
+        setParam(item, (fields.mask & TVIF_PARAM) ? fields.lParam : 0);
         ++liveCount_;
         const bool appending = after != TVI_SORT && after != TVI_FIRST;
         if (waitsWithOthers(parent, after == TVI_SORT, appending)) {
@@ -193,6 +200,7 @@ public:
         beginResetModel();
         items_.clear();
         params_.clear();
+        wideParams_ = {};
         children_ = {};
         waitingParents_ = {};
         labels_.clear();
@@ -225,7 +233,17 @@ public:
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     }
 
-    void setParam(ItemNumber item, LPARAM param) { params_[item] = param; }
+    // Data words are small numbers nearly always: one that takes more than
+    // four bytes is kept apart.
+    void setParam(ItemNumber item, LPARAM param)
+    {
+        const bool narrow = param >= INT32_MIN && param <= INT32_MAX && param != kWideParam;
+        if (params_[item] == kWideParam)
+            wideParams_.erase(item);
+        params_[item] = narrow ? static_cast<std::int32_t>(param) : kWideParam;
+        if (!narrow)
+            wideParams_[item] = param;
+    }
 
     void setImages(ItemNumber item, std::optional<int> image, std::optional<int> selectedImage)
     {
@@ -452,6 +470,8 @@ private:
             pending.pop_back();
             items_[item].alive = false;
             --liveCount_;
+            if (params_[item] == kWideParam)
+                wideParams_.erase(item);
             for (std::size_t row = 0; row < items_[item].childCount; ++row)
                 pending.push_back(childAt(item, row));
         }
@@ -475,7 +495,8 @@ private:
     }
 
     platform::BlockArray<Item> items_;
-    platform::BlockArray<LPARAM> params_;  // by item, apart so that an item needs no eight-byte alignment
+    platform::BlockArray<std::int32_t> params_;  // by item, kWideParam when in wideParams_
+    std::unordered_map<ItemNumber, LPARAM> wideParams_;
     std::vector<std::pair<int, int>> pictures_{{0, 0}};  // image, selected image
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;

@@ -508,6 +508,40 @@ TEST_F(TreeViewTest, EachItemKeepsItsOwnPicturesAndData)
     }
 }
 
+// Data words are kept in four bytes when they fit; any other value, a
+// pointer for one, reads back whole, also after it is changed either way.
+TEST_F(TreeViewTest, DataWordsOfEveryWidthReadBackAsGiven)
+{
+    const auto dataOf = [this](HTREEITEM item) {
+        TVITEMW request;
+        request.mask = TVIF_PARAM;
+        request.hItem = item;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+        return request.lParam;
+    };
+    const auto setData = [this](HTREEITEM item, LPARAM data) {
+        TVITEMW change;
+        change.mask = TVIF_PARAM;
+        change.hItem = item;
+        change.lParam = data;
+        SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+    };
+    const LPARAM pointer = reinterpret_cast<LPARAM>(&notifications());
+    const std::vector<LPARAM> words = {0, -1, INT32_MAX, INT32_MIN, LPARAM{INT32_MIN} - 1, LPARAM{INT32_MAX} + 1,
+                                       pointer};
+    std::vector<HTREEITEM> items;
+    for (const LPARAM word : words)
+        items.push_back(insert(u"w", root_, TVI_LAST, word));
+    for (std::size_t at = 0; at < words.size(); ++at)
+        EXPECT_EQ(dataOf(items[at]), words[at]) << at;
+    for (std::size_t at = 0; at < words.size(); ++at)
+        setData(items[at], words[words.size() - 1 - at]);
+    for (std::size_t at = 0; at < words.size(); ++at)
+        EXPECT_EQ(dataOf(items[at]), words[words.size() - 1 - at]) << at;
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(items.front()));
+    EXPECT_EQ(dataOf(insert(u"again", root_, TVI_LAST, 7)), 7);
+}
+
 // Read at once after the inserts, before the loop runs, and as Qt shows it.
 TEST_F(TreeViewTest, ParentsShowTheirChildrenOnceInserted)
 {
