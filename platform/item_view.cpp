@@ -169,6 +169,13 @@ QModelIndex ItemView::editedIndex() const
 }
 
 // While a layout is due, Qt only records each expansion.
+void ItemView::doItemsLayout()
+{
+    const auto start = std::chrono::steady_clock::now();
+    QTreeView::doItemsLayout();
+    lastLayoutTime_ = std::chrono::steady_clock::now() - start;
+}
+
 void ItemView::expandItems(const std::vector<QModelIndex>& items)
 {
     scheduleDelayedItemsLayout();

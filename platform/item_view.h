@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -110,6 +111,9 @@ public:
     // told of; otherwise each insert below an item it shows looks for that
     // item among every row it shows.
     void layOutLater() { scheduleDelayedItemsLayout(); }
+    // How long the view's last layout of all its rows took.
+    std::chrono::steady_clock::duration lastLayoutTime() const { return lastLayoutTime_; }
+    void doItemsLayout() override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -129,6 +133,7 @@ private:
     QPersistentModelIndex tappedSelected_;
     QPersistentModelIndex pendingEdit_;
     QTimer pendingEditTimer_;
+    std::chrono::steady_clock::duration lastLayoutTime_{};
 };
 
 // Copies the text into the program's buffer of count characters, cut to

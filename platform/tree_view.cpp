@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ using ItemNumber = std::uint32_t;
 
 constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
 constexpr std::int32_t kWideParam = INT32_MIN;
+constexpr std::chrono::milliseconds kLayoutWorthWaitingFor{20};
+constexpr int kLayoutsBetweenShows = 3;
 
 // The identifier Qt keeps for an item is its number mixed, so that all of
 // its bits vary from item to item: Qt hashes the persistent indexes (one
@@ -529,7 +532,6 @@ public:
         view_.setRootIsDecorated((style & TVS_LINESATROOT) != 0);
         view_.setLabelEditing((style & TVS_EDITLABELS) != 0);
         waitingTimer_.setSingleShot(true);
-        waitingTimer_.setInterval(0);
         QObject::connect(&waitingTimer_, &QTimer::timeout, [this] { showWaitingItems(); });
         QObject::connect(view_.selectionModel(), &QItemSelectionModel::currentChanged, &view_,
                          [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -596,6 +598,16 @@ private:
         applyPendingExpansions();
     }
 
+    // Showing waiting items costs the view a layout of all its rows. A tree
+    // that takes long to lay out shows what came at most every few layouts'
+    // time, so that a fill spends the loop's time on items and not on
+    // layouts; a tap or a key shows everything first all the same.
+    std::chrono::milliseconds showDelay() const
+    {
+        const auto layout = std::chrono::duration_cast<std::chrono::milliseconds>(view_.lastLayoutTime());
+        return layout < kLayoutWorthWaitingFor ? std::chrono::milliseconds(0) : kLayoutsBetweenShows * layout;
+    }
+
     ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {
         if (insert == nullptr)
@@ -609,7 +621,7 @@ private:
         if (parent != kTop)
             expandLater(parent);
         if (!waitingTimer_.isActive())
-            waitingTimer_.start();
+            waitingTimer_.start(showDelay());
         return item;
     }
 
