@@ -26,6 +26,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,7 +88,13 @@ std::u16string_view labelOf(const TVITEMW& item)
 
 class TreeModel : public QAbstractItemModel {
 public:
-    TreeModel() { holdOnlyTheTop(); }
+    // `beforeTellingRows` runs before Qt is told of new rows.
+    explicit TreeModel(std::function<void()> beforeTellingRows) : beforeTellingRows_(std::move(beforeTellingRows))
+    {
+        holdOnlyTheTop();
+    }
+
+    bool hasWaiting() const { return !waitingParents_.empty(); }
 
     // The items' numbers; 0, the top, is no item.
     bool exists(ItemNumber item) const { return item != kTop && item < items_.size() && items_[item].alive; }
@@ -159,8 +166,10 @@ public:
         if (after == TVI_FIRST)
             row = 0;
         const bool told = items_[parent].known;
-        if (told)
+        if (told) {
+            beforeTellingRows_();
             beginInsertRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
+        }
         placeChild(parent, row, item);
         items_[parent].settled = items_[parent].childCount;
         items_[item].known = told;
@@ -427,6 +436,7 @@ private:
         }
         for (std::size_t row = shown; row < p.childCount; ++row)
             settleSubtree(children_[p.firstChild + row]);
+        beforeTellingRows_();
         beginInsertRows(indexOf(parent), static_cast<int>(shown), static_cast<int>(items_[parent].childCount) - 1);
         items_[parent].settled = items_[parent].childCount;
         endInsertRows();
@@ -504,6 +514,7 @@ private:
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;
     std::optional<ItemNumber> lastAppendParent_;  // since the waiting children were last shown
+    std::function<void()> beforeTellingRows_;
     std::size_t liveCount_ = 0;
     LabelPool labels_;
     mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
@@ -515,6 +526,7 @@ class TreeViewControl : public Control {
 public:
     TreeViewControl(HWND window, const CREATESTRUCTW& create)
         : window_(window),
+          model_([this] { view_.layOutLater(); }),
           view_(window, {[this](const QModelIndex&) { postSimpleReport(NM_DBLCLK); },
                          [this] { postSimpleReport(NM_RETURN); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
@@ -593,7 +605,6 @@ private:
     void showWaitingItems()
     {
         waitingTimer_.stop();
-        view_.layOutLater();
         model_.showWaiting();
         applyPendingExpansions();
     }
@@ -616,7 +627,6 @@ private:
         const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
         if (!atTop && parent == kTop)
             return kTop;
-        view_.layOutLater();
         const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
         if (parent != kTop)
             expandLater(parent);
