@@ -178,14 +178,19 @@ public:
         return item;
     }
 
+    // Whether a single append below a parent Qt knows goes to Qt at once;
+    // in a tree that takes long to lay out it waits like the rest.
+    void setSingleAppendsShownAtOnce(bool on) { singleAppendsShownAtOnce_ = on; }
+
     // A sorted insert among children that all came sorted waits for the
     // loop, and so does an append below a parent Qt knows that follows
-    // another append there (a single one shows at once); children of the
-    // other kind waiting before them are shown first.
+    // another append there (a single one may show at once); children of
+    // the other kind waiting before them are shown first.
     bool waitsWithOthers(ItemNumber parent, bool sorting, bool appending)
     {
         const Item& p = items_[parent];
-        const bool inRun = appending && p.known && std::exchange(lastAppendParent_, parent) == parent;
+        const bool inRun = appending && p.known &&
+                           (std::exchange(lastAppendParent_, parent) == parent || !singleAppendsShownAtOnce_);
         if (!(sorting && p.inOrder) && !inRun)
             return false;
         if (p.settled != p.childCount && p.appendsWaiting != appending)
@@ -515,6 +520,7 @@ private:
     std::vector<ItemNumber> waitingParents_;
     std::optional<ItemNumber> lastAppendParent_;  // since the waiting children were last shown
     std::function<void()> beforeTellingRows_;
+    bool singleAppendsShownAtOnce_ = true;
     std::size_t liveCount_ = 0;
     LabelPool labels_;
     mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
@@ -616,8 +622,10 @@ private:
     std::chrono::milliseconds showDelay() const
     {
         const auto layout = std::chrono::duration_cast<std::chrono::milliseconds>(view_.lastLayoutTime());
-        return layout < kLayoutWorthWaitingFor ? std::chrono::milliseconds(0) : kLayoutsBetweenShows * layout;
+        return takesLongToLayOut() ? kLayoutsBetweenShows * layout : std::chrono::milliseconds(0);
     }
+
+    bool takesLongToLayOut() const { return view_.lastLayoutTime() >= kLayoutWorthWaitingFor; }
 
     ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {
@@ -627,6 +635,7 @@ private:
         const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
         if (!atTop && parent == kTop)
             return kTop;
+        model_.setSingleAppendsShownAtOnce(!takesLongToLayOut());
         const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
         if (parent != kTop)
             expandLater(parent);
