@@ -48,7 +48,6 @@ using ItemNumber = std::uint32_t;
 
 constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
 constexpr std::int32_t kWideParam = INT32_MIN;
-constexpr std::chrono::milliseconds kLayoutWorthWaitingFor{20};
 constexpr int kLayoutsBetweenShows = 3;
 
 // The identifier Qt keeps for an item is its number mixed, so that all of
@@ -193,9 +192,25 @@ public:
                            (std::exchange(lastAppendParent_, parent) == parent || !singleAppendsShownAtOnce_);
         if (!(sorting && p.inOrder) && !inRun)
             return false;
-        if (p.settled != p.childCount && p.appendsWaiting != appending)
-            settleChildren(parent);
+        if (p.settled != p.childCount && p.appendsWaiting != appending) {
+            // Sorted children waiting where none is shown are in their
+            // final order once sorted, and appends may follow them.
+            if (appending && p.settled == 0)
+                sortWaitingChildren(parent);
+            else
+                settleChildren(parent);
+        }
         return true;
+    }
+
+    // The waiting children sorted among themselves; arrival breaks ties.
+    void sortWaitingChildren(ItemNumber parent)
+    {
+        const Item& p = items_[parent];
+        const auto first = children_.begin() + p.firstChild;
+        std::stable_sort(first + p.settled, first + p.childCount,
+                         [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
+        renumber(parent, p.settled);
     }
 
     // Every waiting child in its place and known to Qt.
@@ -433,12 +448,8 @@ private:
             return;
         const bool sorted = !p.appendsWaiting;
         p.appendsWaiting = false;
-        if (sorted) {
-            const auto first = children_.begin() + p.firstChild;
-            std::stable_sort(first + shown, first + p.childCount,
-                             [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
-            renumber(parent, shown);
-        }
+        if (sorted)
+            sortWaitingChildren(parent);
         for (std::size_t row = shown; row < p.childCount; ++row)
             settleSubtree(children_[p.firstChild + row]);
         beforeTellingRows_();
@@ -625,7 +636,7 @@ private:
         return takesLongToLayOut() ? kLayoutsBetweenShows * layout : std::chrono::milliseconds(0);
     }
 
-    bool takesLongToLayOut() const { return view_.lastLayoutTime() >= kLayoutWorthWaitingFor; }
+    bool takesLongToLayOut() const { return view_.layoutTakesLong(); }
 
     ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {

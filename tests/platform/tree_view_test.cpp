@@ -335,6 +335,7 @@ TEST_F(TreeViewTest, RunsOfAppendsBelowAShownFolderEndInTheOrderTheProgramSees)
         const char* name;
         std::vector<Insert> inserts;
         std::vector<std::u16string> order;
+        bool shownChild = true;  // "0", shown and the caret, before the inserts
     };
     const std::vector<Case> cases = {
         {"folders then notes",
@@ -346,28 +347,36 @@ TEST_F(TreeViewTest, RunsOfAppendsBelowAShownFolderEndInTheOrderTheProgramSees)
         {"a first insert in the run",
          {{u"k.txt", TVI_LAST}, {u"j.txt", TVI_LAST}, {u"top", TVI_FIRST}, {u"e.txt", TVI_LAST}},
          {u"top", u"0", u"k.txt", u"j.txt", u"e.txt"}},
+        {"folders then notes in a folder that shows none yet",
+         {{u"q", TVI_SORT}, {u"c", TVI_SORT}, {u"k", TVI_SORT}, {u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST},
+          {u"b", TVI_SORT}},
+         {u"b", u"c", u"k", u"q", u"z.txt", u"a.txt"},
+         false},
     };
+    for (const bool large : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (large ? ", as in a large tree" : ""));
+        platform::testing::setLayoutsTakingLong(large);
         const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
-        const HTREEITEM shown = insert(u"0", folder, TVI_SORT);
-        select(shown);
+        const HTREEITEM caret = c.shownChild ? insert(u"0", folder, TVI_SORT) : folder;
+        select(caret);
         settle();
         for (const Insert& each : c.inserts)
             insert(each.label, folder, each.after);
         EXPECT_EQ(childLabels(folder), c.order);
-        EXPECT_EQ(caretOf(tree_), shown);
+        EXPECT_EQ(caretOf(tree_), caret);
         platform::testing::runUntilIdle();
         const QModelIndex parent = widgetItem(u"f");
         ASSERT_EQ(widget_->model()->rowCount(parent), static_cast<int>(c.order.size()));
         for (int row = 0; row < static_cast<int>(c.order.size()); ++row)
             EXPECT_EQ(widget_->model()->index(row, 0, parent).data().toString().toStdU16String(),
                       c.order[static_cast<std::size_t>(row)]);
-        EXPECT_EQ(widget_->currentIndex(), widgetItem(u"0"));
+        EXPECT_EQ(widget_->currentIndex(), widgetItem(c.shownChild ? u"0" : u"f"));
         EXPECT_TRUE(notifications().empty());
         SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(folder));
         settle();
     }
+    platform::testing::setLayoutsTakingLong(false);
 }
 
 // Siblings that Qt already shows take new ones in among them: the caret
