@@ -126,6 +126,7 @@ struct Start {
     double treeItems = 0;
     double peakMebibytes = 0;
     double closed = 0;  // the steady clock, in seconds, when the window was told to close
+    double left = 0;    // seconds from the close until the program was done, before the process ends
 };
 
 // The watch's first call marks the window drawn; while the tree fills, each
@@ -171,7 +172,9 @@ Start startOnce(const fs::path& folder, bool treeOnly)
 
 // The time of a run is until the window is drawn and waits for input;
 // "filled ms" is until the tree holds every folder (and note), "quit ms"
-// from the close until the process has ended.
+// from the close until the process has ended, "left ms" until the program
+// was done and only the process end remained (the kernel then drops the
+// folders' change watches, about 1.3 us each).
 void BM_Start(benchmark::State& state, TreeSize size, const std::string& layout, bool treeOnly)
 {
     generated_tree::writeSettings(runFolder(size), layout);
@@ -191,9 +194,9 @@ void BM_Start(benchmark::State& state, TreeSize size, const std::string& layout,
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
         Start one;
-        if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf %lf %lf", &one.drawn, &one.filled,
-                                            &one.longestGap, &one.treeItems, &one.peakMebibytes,
-                                            &one.closed) != 6) {
+        if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &one.drawn, &one.filled,
+                                            &one.longestGap, &one.treeItems, &one.peakMebibytes, &one.closed,
+                                            &one.left) != 7) {
             state.SkipWithError("the program did not start");
             if (child != nullptr)
                 pclose(child);
@@ -201,6 +204,7 @@ void BM_Start(benchmark::State& state, TreeSize size, const std::string& layout,
         }
         pclose(child);
         quitSeconds += std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - one.closed;
+        total.left += one.left;
         state.SetIterationTime(one.drawn);
         total.filled += one.filled;
         total.longestGap = std::max(total.longestGap, one.longestGap);
@@ -211,6 +215,7 @@ void BM_Start(benchmark::State& state, TreeSize size, const std::string& layout,
     state.counters["filled ms"] = runs > 0 ? 1000 * total.filled / runs : 0;
     state.counters["longest gap ms"] = 1000 * total.longestGap;
     state.counters["quit ms"] = runs > 0 ? 1000 * quitSeconds / runs : 0;
+    state.counters["left ms"] = runs > 0 ? 1000 * total.left / runs : 0;
     state.counters["tree items"] = total.treeItems;
     state.counters["peak MiB"] = total.peakMebibytes;
 }
@@ -240,14 +245,16 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == kOneStart) {
+        Start start;
         {
             int qtArgc = 1;
             QApplication application(qtArgc, argv);
-            const Start start = startOnce(argv[2], argc == 4 && std::string(argv[3]) == kTreeOnly);
-            std::printf("%.6f %.6f %.6f %.0f %.1f %.6f\n", start.drawn, start.filled, start.longestGap,
-                        start.treeItems, start.peakMebibytes, start.closed);
-            std::fflush(stdout);
+            start = startOnce(argv[2], argc == 4 && std::string(argv[3]) == kTreeOnly);
         }
+        start.left = std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - start.closed;
+        std::printf("%.6f %.6f %.6f %.0f %.1f %.6f %.6f\n", start.drawn, start.filled, start.longestGap,
+                    start.treeItems, start.peakMebibytes, start.closed, start.left);
+        std::fflush(stdout);
         platform::endProcessUnlessCheckingLeaks(0);  // as the program ends
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "app/mode.h"
 #include "app/modes.h"
+#include "browser/folder_reader.h"
 #include "browser/mode_browser.h"
 #include "browser/note_names.h"
 #include "editor/mode_editor.h"
@@ -37,17 +38,10 @@ ItemKind kindOf(LPARAM data)
     return static_cast<ItemKind>(static_cast<std::uint32_t>(data) >> 16);
 }
 
-bool isFolderEntry(const WIN32_FIND_DATAW& found)
-{
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool collatesBefore(const std::u16string& a, const std::u16string& b)
-{
-    return lstrcmpW(a.c_str(), b.c_str()) < 0;
-}
-
 }  // namespace
+
+FolderBrowser::FolderBrowser() = default;
+FolderBrowser::~FolderBrowser() = default;
 
 void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings* settingsRecord, int left, int top,
                            int right, int bottom)
@@ -58,6 +52,9 @@ void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings
     rootFolder = settings->defaultFile;
     window = CreateWindowExW(0, WC_TREEVIEWW, nullptr, kTreeStyle, left, top, right - left, bottom - top, parent,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kWindowId)), instance, nullptr);
+    SetWindowLongW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    controlProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&FolderBrowser::controlProc)));
     loadImages();
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);
     // Without a notes folder the paths would start at the top of the file system.
@@ -65,8 +62,19 @@ void FolderBrowser::create(HINSTANCE instanceHandle, HWND parent, const Settings
         startFill(rootItem);
 }
 
+// Nothing of the fill outlives the tree's window: the program may start
+// again with a new one.
+LRESULT FolderBrowser::controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* browser = reinterpret_cast<FolderBrowser*>(GetWindowLongW(control, GWL_USERDATA));
+    if (message == WM_DESTROY)
+        browser->stopFill();
+    return CallWindowProcW(browser->controlProcedure, control, message, wParam, lParam);
+}
+
 void FolderBrowser::startFill(HTREEITEM rootItem)
 {
+    stopFill();
     pendingFolders.push_back({rootFolder, kTopLevel, rootItem});
     platform::addIdleWork(window, [this] { return fillStep(); });
 }
@@ -74,29 +82,71 @@ void FolderBrowser::startFill(HTREEITEM rootItem)
 // Between two steps the loop paints the grown tree, and that costs more as
 // the tree grows: a step lasts a few times as long as the loop was away, so
 // the fill keeps most of the loop's time and the user waits for one step at
-// most.
+// most, and it takes at least half as many entries as the tree holds, so
+// that the number of steps grows only with the logarithm of the tree. A
+// step inserts only what the reader has read.
 bool FolderBrowser::fillStep()
 {
+    if (filling() && !reader) {
+        startReading();
+        return filling();
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const Clock::duration away = lastFillStepEnd ? start - *lastFillStepEnd : Clock::duration::zero();
+    const std::size_t least = std::max(kEntriesPerFillStep, entriesFilled / 2);
     std::size_t entries = 0;
-    std::vector<PendingFolder> found;
-    while (filling() && (entries < kEntriesPerFillStep || Clock::now() - start < kFillShare * away))
-        entries += readNextFolder(pendingFolders, found);
-    // A folder found in this step is read in a later one, once the control
-    // has shown it: the view finds a folder it does not show yet only by
-    // looking at every row it shows.
-    pendingFolders.insert(pendingFolders.end(), std::make_move_iterator(found.begin()),
-                          std::make_move_iterator(found.end()));
+    std::chrono::microseconds patience = kReaderPatience;
+    while (filling() && (entries < least || Clock::now() - start < kFillShare * away)) {
+        const std::optional<FolderEntries> read = reader->next(patience);
+        if (!read)
+            break;
+        entries += insertFolderRead(*read);
+        patience = std::chrono::microseconds::zero();
+    }
+    entriesFilled += entries;
     lastFillStepEnd = Clock::now();
+    endFillWhenDone();
     return filling();
+}
+
+// The first step reads the root folder on the loop's thread, and so has
+// every folder watched for changes before the reader lists any; the reader
+// goes on with the folders found there.
+void FolderBrowser::startReading()
+{
+    entriesFilled = readNextFolder(pendingFolders, pendingFolders);
+    lastFillStepEnd = std::chrono::steady_clock::now();
+    std::vector<std::u16string> paths;
+    paths.reserve(pendingFolders.size());
+    for (const PendingFolder& folder : pendingFolders)
+        paths.push_back(folder.path);
+    if (!paths.empty())
+        reader = std::make_unique<FolderReader>(std::move(paths), showFiles);
+    endFillWhenDone();
+}
+
+void FolderBrowser::endFillWhenDone()
+{
+    if (!filling())
+        stopFill();
+}
+
+void FolderBrowser::stopFill()
+{
+    reader.reset();
+    pendingFolders.clear();
+    lastFillStepEnd.reset();
+    entriesFilled = 0;
 }
 
 void FolderBrowser::finishFill()
 {
+    if (filling() && !reader)
+        startReading();
     while (filling())
-        readNextFolder(pendingFolders, pendingFolders);
+        insertFolderRead(reader->nextWaited());
+    endFillWhenDone();
 }
 
 void FolderBrowser::loadImages()
@@ -147,46 +197,45 @@ void FolderBrowser::fill(const std::u16string& path, int level, HTREEITEM parent
         readNextFolder(pending, pending);
 }
 
-// Reads the next folder of `pending`: its subfolders are inserted in the
-// control's sorted order and join `found`, to be read first in that order
-// first; its notes
-// follow them in the user's collation order. The subfolders arrive sorted
-// by the control's own comparison, so each lands at the end of its
-// siblings. Answers the number of entries read, the folder itself counted.
+// Reads the next folder of `pending` and inserts what it holds.
 std::size_t FolderBrowser::readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found)
 {
     const PendingFolder folder = std::move(pending.back());
     pending.pop_back();
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(joinedPath(folder.path, u"*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return 1;
-    std::vector<std::u16string> subfolders;
-    std::vector<std::u16string> notes;
-    do {
-        if (isFolderEntry(entry))
-            subfolders.emplace_back(entry.cFileName);
-        else if (showFiles && isNoteFile(entry.cFileName))
-            notes.emplace_back(entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    std::stable_sort(subfolders.begin(), subfolders.end(), collatesBefore);
-    std::stable_sort(notes.begin(), notes.end(), collatesBefore);
+    return insertEntries(folder, entriesOf(folder.path, showFiles), found);
+}
+
+// The reader hands the folders over in the order they wait in.
+std::size_t FolderBrowser::insertFolderRead(const FolderEntries& entries)
+{
+    const PendingFolder folder = std::move(pendingFolders.back());
+    pendingFolders.pop_back();
+    return insertEntries(folder, entries, pendingFolders);
+}
+
+// The subfolders are inserted in the control's sorted order and join
+// `found`, to be read in that order, the first first; the notes follow
+// them in the user's collation order. The subfolders arrive sorted by the
+// control's own comparison, so each lands at the end of its siblings.
+// Answers the number of entries inserted, the folder itself counted.
+std::size_t FolderBrowser::insertEntries(const PendingFolder& folder, const FolderEntries& entries,
+                                         std::vector<PendingFolder>& found)
+{
     const int level = folder.level + 1;
     const std::size_t firstNew = found.size();
-    for (const std::u16string& name : subfolders) {
+    for (const std::u16string& name : entries.subfolders) {
         HTREEITEM child = insertItem(name.c_str(), level, ItemKind::Folder, folder.item, true);
         found.push_back({joinedPath(folder.path, name), level, child});
     }
     std::reverse(found.begin() + static_cast<std::ptrdiff_t>(firstNew), found.end());
-    for (const std::u16string& note : notes)
+    for (const std::u16string& note : entries.notes)
         insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
-    return 1 + subfolders.size() + notes.size();
+    return 1 + entries.count();
 }
 
 void FolderBrowser::reload()
 {
-    pendingFolders.clear();
+    stopFill();
     if (HTREEITEM top = topItem())
         SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(top));
     HTREEITEM rootItem = insertItem(u"ROOT", kTopLevel, ItemKind::Folder, nullptr, true);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,18 +17,28 @@
 
 enum class ItemKind : std::uint16_t { Folder = 0, Note = 1 };
 
+struct FolderEntries;
+class FolderReader;
+
 class FolderBrowser : public Pane {
 public:
     static constexpr int kWindowId = 503;
     // Item texts are read back with room for the longest name the file
     // system takes.
     static constexpr int kTextBufferLength = 260;
-    // The folders below the root are read in steps of at least this many
-    // entries while the loop has nothing else to do.
+    // The folders below the root are inserted in steps of at least this
+    // many entries, or half those inserted so far when that is more, as
+    // far as they have been read, while the loop has nothing else to do.
     static constexpr std::size_t kEntriesPerFillStep = 2048;
     // And of at least this many times the time the loop spent on other
     // things since the last step.
     static constexpr int kFillShare = 3;
+    // How long a step waits for the reader when nothing has been read: the
+    // loop then sleeps rather than turning round and round.
+    static constexpr std::chrono::microseconds kReaderPatience{1000};
+
+    FolderBrowser();
+    ~FolderBrowser() override;
 
     struct ItemText {
         std::u16string text;
@@ -48,7 +59,8 @@ public:
     void reload();
     // The fill that create starts: the tree grows step by step while the
     // loop is idle, and a tap acts on what is there. Whatever changes the
-    // tree's items finishes it first.
+    // tree's items finishes it first. The folders are read on a thread of
+    // the fill's own, which ends with the fill, or with the tree's window.
     bool filling() const { return !pendingFolders.empty(); }
     void finishFill();
 
@@ -117,9 +129,16 @@ private:
         HTREEITEM item = nullptr;
     };
 
+    static LRESULT controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
     void startFill(HTREEITEM rootItem);
     bool fillStep();
+    void startReading();
+    void endFillWhenDone();
+    void stopFill();
     std::size_t readNextFolder(std::vector<PendingFolder>& pending, std::vector<PendingFolder>& found);
+    std::size_t insertFolderRead(const FolderEntries& entries);
+    std::size_t insertEntries(const PendingFolder& folder, const FolderEntries& entries,
+                              std::vector<PendingFolder>& found);
     HTREEITEM nextItem(HTREEITEM item, WPARAM relation) const;
     HTREEITEM childNamed(HTREEITEM parent, std::u16string_view name) const;
     bool isLive(HTREEITEM item) const;
@@ -135,7 +154,11 @@ private:
     bool keepsLabel(const NMTVDISPINFOW& request) const;
     void renameItem(const NMTVDISPINFOW& edit);
 
-    // The fill's folders still to be read, the next one last.
+    // The fill's folders still to be inserted, the next one last: the
+    // reader hands them over in this order.
     std::vector<PendingFolder> pendingFolders;
     std::optional<std::chrono::steady_clock::time_point> lastFillStepEnd;
+    std::size_t entriesFilled = 0;
+    std::unique_ptr<FolderReader> reader;
+    WNDPROC controlProcedure = nullptr;  // the tree control's own, which the browser's hands on to
 };

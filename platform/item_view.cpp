@@ -169,6 +169,35 @@ QModelIndex ItemView::editedIndex() const
 }
 
 // While a layout is due, Qt only records each expansion.
+namespace {
+
+constexpr std::chrono::milliseconds kLongLayout{20};
+
+bool& everyLayoutTakesLong()
+{
+    static bool on = false;
+    return on;
+}
+
+}  // namespace
+
+void setEveryLayoutTakingLong(bool on)
+{
+    everyLayoutTakesLong() = on;
+}
+
+bool ItemView::layoutTakesLong() const
+{
+    return everyLayoutTakesLong() || lastLayoutTime_ >= kLongLayout;
+}
+
+void ItemView::doItemsLayout()
+{
+    const auto start = std::chrono::steady_clock::now();
+    QTreeView::doItemsLayout();
+    lastLayoutTime_ = std::chrono::steady_clock::now() - start;
+}
+
 void ItemView::expandItems(const std::vector<QModelIndex>& items)
 {
     scheduleDelayedItemsLayout();

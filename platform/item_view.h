@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -110,6 +111,11 @@ public:
     // told of; otherwise each insert below an item it shows looks for that
     // item among every row it shows.
     void layOutLater() { scheduleDelayedItemsLayout(); }
+    // How long the view's last layout of all its rows took, and whether
+    // that is long enough for changes to be gathered before Qt is told.
+    std::chrono::steady_clock::duration lastLayoutTime() const { return lastLayoutTime_; }
+    bool layoutTakesLong() const;
+    void doItemsLayout() override;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -129,7 +135,12 @@ private:
     QPersistentModelIndex tappedSelected_;
     QPersistentModelIndex pendingEdit_;
     QTimer pendingEditTimer_;
+    std::chrono::steady_clock::duration lastLayoutTime_{};
 };
+
+// Tests have every view's layout count as long, so that small trees take
+// the paths of large ones.
+void setEveryLayoutTakingLong(bool on);
 
 // Copies the text into the program's buffer of count characters, cut to
 // leave room for the terminator; returns the number of characters copied.

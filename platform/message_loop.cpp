@@ -36,6 +36,7 @@ struct Timer {
 struct Loop {
     std::deque<QueueItem> queue;
     bool quitPosted = false;
+    bool quitAskedFor = false;  // stays once the quit message was posted
     int quitCode = 0;
     std::shared_ptr<KeyEventCopy> currentKey;  // the key message being handled
     bool resendingKey = false;
@@ -232,6 +233,11 @@ int takeOrWaitOnce(MSG* message)
 
 namespace platform {
 
+bool quitAskedFor()
+{
+    return loop().quitAskedFor;
+}
+
 void wakeWaitingLoop()
 {
     wake();
@@ -294,6 +300,7 @@ LRESULT DispatchMessageW(const MSG* message)
 void PostQuitMessage(int exitCode)
 {
     loop().quitPosted = true;
+    loop().quitAskedFor = true;
     loop().quitCode = exitCode;
     wake();
 }

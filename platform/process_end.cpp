@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/window_object.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PAGELARK_CHECKS_LEAKS 1
@@ -24,6 +26,15 @@ void endProcessUnlessCheckingLeaks(int exitCode)
     _exit(exitCode);
 #else
     (void)exitCode;
+#endif
+}
+
+bool windowsAreLeftToProcessEnd()
+{
+#ifndef PAGELARK_CHECKS_LEAKS
+    return quitAskedFor();
+#else
+    return false;
 #endif
 }
 

@@ -11,4 +11,10 @@ namespace platform {
 // everything as usual and a leak stays visible.
 void endProcessUnlessCheckingLeaks(int exitCode);
 
+// Whether windows destroyed now keep their widgets for the process end:
+// once the program has asked to quit, unless the build looks for leaks.
+// Freeing a tree of a million items one persistent index at a time would
+// hold the quit up.
+bool windowsAreLeftToProcessEnd();
+
 }  // namespace platform

@@ -88,6 +88,8 @@ void stylus(HWND window, UINT message, int x, int y);
 // found by its labels from the top ("ROOT", "a", "n.txt"), as the user's
 // stylus would make it. False when there is no such item.
 bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubleTap);
+// Every tree and list lays out as a large one does, gathering its changes.
+void setLayoutsTakingLong(bool on);
 
 // The open modal dialog, if any, and its caption OK button or close.
 HWND openDialog();

@@ -24,14 +24,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/block_array.h"
 #include "platform/image_list.h"
 #include "platform/item_view.h"
 #include "platform/label_pool.h"
@@ -43,6 +47,8 @@ using platform::LabelPool;
 using ItemNumber = std::uint32_t;
 
 constexpr ItemNumber kTop = 0;  // the invisible parent of the top-level items
+constexpr std::int32_t kWideParam = INT32_MIN;
+constexpr int kLayoutsBetweenShows = 3;
 
 // The identifier Qt keeps for an item is its number mixed, so that all of
 // its bits vary from item to item: Qt hashes the persistent indexes (one
@@ -81,7 +87,13 @@ std::u16string_view labelOf(const TVITEMW& item)
 
 class TreeModel : public QAbstractItemModel {
 public:
-    TreeModel() { holdOnlyTheTop(); }
+    // `beforeTellingRows` runs before Qt is told of new rows.
+    explicit TreeModel(std::function<void()> beforeTellingRows) : beforeTellingRows_(std::move(beforeTellingRows))
+    {
+        holdOnlyTheTop();
+    }
+
+    bool hasWaiting() const { return !waitingParents_.empty(); }
 
     // The items' numbers; 0, the top, is no item.
     bool exists(ItemNumber item) const { return item != kTop && item < items_.size() && items_[item].alive; }
@@ -99,7 +111,11 @@ public:
     {
         return labels_.text(items_[item].label, widened);
     }
-    LPARAM param(ItemNumber item) const { return params_[item]; }
+    LPARAM param(ItemNumber item) const
+    {
+        const std::int32_t word = params_[item];
+        return word == kWideParam ? wideParams_.at(item) : word;
+    }
     int image(ItemNumber item) const { return pictures_[items_[item].pictures].first; }
     int selectedImage(ItemNumber item) const { return pictures_[items_[item].pictures].second; }
     bool expanded(ItemNumber item) const { return items_[item].expanded; }
@@ -123,10 +139,15 @@ public:
                                     (fields.mask & TVIF_SELECTEDIMAGE) ? fields.iSelectedImage : 0);
         added.parent = parent;
         items_.push_back(added);
-        params_.push_back((fields.mask & TVIF_PARAM) ? fields.lParam : 0);
+        params_.push_back(0);
+        setParam(item, (fields.mask & TVIF_PARAM) ? fields.lParam : 0);
         ++liveCount_;
-        Item& p = items_[parent];
-        if (after == TVI_SORT && p.inOrder) {
+        const bool appending = after != TVI_SORT && after != TVI_FIRST;
+        if (waitsWithOthers(parent, after == TVI_SORT, appending)) {
+            Item& p = items_[parent];
+            if (appending && p.childCount > 0)
+                p.inOrder = false;
+            p.appendsWaiting = appending;
             placeChild(parent, p.childCount, item);
             if (!items_[parent].waiting) {
                 items_[parent].waiting = true;
@@ -144,8 +165,10 @@ public:
         if (after == TVI_FIRST)
             row = 0;
         const bool told = items_[parent].known;
-        if (told)
+        if (told) {
+            beforeTellingRows_();
             beginInsertRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
+        }
         placeChild(parent, row, item);
         items_[parent].settled = items_[parent].childCount;
         items_[item].known = told;
@@ -154,9 +177,46 @@ public:
         return item;
     }
 
+    // Whether a single append below a parent Qt knows goes to Qt at once;
+    // in a tree that takes long to lay out it waits like the rest.
+    void setSingleAppendsShownAtOnce(bool on) { singleAppendsShownAtOnce_ = on; }
+
+    // A sorted insert among children that all came sorted waits for the
+    // loop, and so does an append below a parent Qt knows that follows
+    // another append there (a single one may show at once); children of
+    // the other kind waiting before them are shown first.
+    bool waitsWithOthers(ItemNumber parent, bool sorting, bool appending)
+    {
+        const Item& p = items_[parent];
+        const bool inRun = appending && p.known &&
+                           (std::exchange(lastAppendParent_, parent) == parent || !singleAppendsShownAtOnce_);
+        if (!(sorting && p.inOrder) && !inRun)
+            return false;
+        if (p.settled != p.childCount && p.appendsWaiting != appending) {
+            // Sorted children waiting where none is shown are in their
+            // final order once sorted, and appends may follow them.
+            if (appending && p.settled == 0)
+                sortWaitingChildren(parent);
+            else
+                settleChildren(parent);
+        }
+        return true;
+    }
+
+    // The waiting children sorted among themselves; arrival breaks ties.
+    void sortWaitingChildren(ItemNumber parent)
+    {
+        const Item& p = items_[parent];
+        const auto first = children_.begin() + p.firstChild;
+        std::stable_sort(first + p.settled, first + p.childCount,
+                         [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
+        renumber(parent, p.settled);
+    }
+
     // Every waiting child in its place and known to Qt.
     void showWaiting()
     {
+        lastAppendParent_.reset();
         for (ItemNumber parent : std::exchange(waitingParents_, {})) {
             items_[parent].waiting = false;
             if (items_[parent].alive && items_[parent].known)
@@ -170,8 +230,9 @@ public:
     void releaseItems()
     {
         beginResetModel();
-        items_ = {};
-        params_ = {};
+        items_.clear();
+        params_.clear();
+        wideParams_ = {};
         children_ = {};
         waitingParents_ = {};
         labels_.clear();
@@ -204,7 +265,17 @@ public:
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     }
 
-    void setParam(ItemNumber item, LPARAM param) { params_[item] = param; }
+    // Data words are small numbers nearly always: one that takes more than
+    // four bytes is kept apart.
+    void setParam(ItemNumber item, LPARAM param)
+    {
+        const bool narrow = param >= INT32_MIN && param <= INT32_MAX && param != kWideParam;
+        if (params_[item] == kWideParam)
+            wideParams_.erase(item);
+        params_[item] = narrow ? static_cast<std::int32_t>(param) : kWideParam;
+        if (!narrow)
+            wideParams_[item] = param;
+    }
 
     void setImages(ItemNumber item, std::optional<int> image, std::optional<int> selectedImage)
     {
@@ -269,11 +340,12 @@ private:
         std::uint32_t row = 0;         // among the parent's children
         std::uint32_t firstChild = 0;  // in children_, room for bit_ceil(childCount)
         std::uint32_t settled = 0;     // children in their place; those after them wait to be sorted in
-        std::uint32_t childCount : 27 = 0;
+        std::uint32_t childCount : 26 = 0;
         bool alive : 1 = true;
         bool known : 1 = false;   // Qt knows the item and its settled children
         bool inOrder : 1 = true;  // every child placed by TVI_SORT, and no label changed since
         bool waiting : 1 = false;  // in waitingParents_
+        bool appendsWaiting : 1 = false;  // the waiting children were appended, not sorted
         bool expanded : 1 = false;
     };
     static_assert(sizeof(Item) == 28);
@@ -374,15 +446,17 @@ private:
         const std::uint32_t shown = p.settled;
         if (shown == p.childCount)
             return;
-        const auto first = children_.begin() + p.firstChild;
-        std::stable_sort(first + shown, first + p.childCount, [this](ItemNumber a, ItemNumber b) { return isGreater(b, a); });
-        renumber(parent, shown);
+        const bool sorted = !p.appendsWaiting;
+        p.appendsWaiting = false;
+        if (sorted)
+            sortWaitingChildren(parent);
         for (std::size_t row = shown; row < p.childCount; ++row)
             settleSubtree(children_[p.firstChild + row]);
+        beforeTellingRows_();
         beginInsertRows(indexOf(parent), static_cast<int>(shown), static_cast<int>(items_[parent].childCount) - 1);
         items_[parent].settled = items_[parent].childCount;
         endInsertRows();
-        if (shown > 0 && isGreater(childAt(parent, shown - 1), childAt(parent, shown)))
+        if (sorted && shown > 0 && isGreater(childAt(parent, shown - 1), childAt(parent, shown)))
             mergeShownChildren(parent, shown);
     }
 
@@ -425,6 +499,8 @@ private:
             pending.pop_back();
             items_[item].alive = false;
             --liveCount_;
+            if (params_[item] == kWideParam)
+                wideParams_.erase(item);
             for (std::size_t row = 0; row < items_[item].childCount; ++row)
                 pending.push_back(childAt(item, row));
         }
@@ -447,11 +523,15 @@ private:
         return icons_.emplace(key, icon).first->second;
     }
 
-    std::vector<Item> items_;
-    std::vector<LPARAM> params_;  // by item, apart so that an item needs no eight-byte alignment
+    platform::BlockArray<Item> items_;
+    platform::BlockArray<std::int32_t> params_;  // by item, kWideParam when in wideParams_
+    std::unordered_map<ItemNumber, LPARAM> wideParams_;
     std::vector<std::pair<int, int>> pictures_{{0, 0}};  // image, selected image
     std::vector<ItemNumber> children_;
     std::vector<ItemNumber> waitingParents_;
+    std::optional<ItemNumber> lastAppendParent_;  // since the waiting children were last shown
+    std::function<void()> beforeTellingRows_;
+    bool singleAppendsShownAtOnce_ = true;
     std::size_t liveCount_ = 0;
     LabelPool labels_;
     mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
@@ -463,6 +543,7 @@ class TreeViewControl : public Control {
 public:
     TreeViewControl(HWND window, const CREATESTRUCTW& create)
         : window_(window),
+          model_([this] { view_.layOutLater(); }),
           view_(window, {[this](const QModelIndex&) { postSimpleReport(NM_DBLCLK); },
                          [this] { postSimpleReport(NM_RETURN); },
                          [this](const QModelIndex& index, std::optional<std::u16string> text) {
@@ -480,7 +561,6 @@ public:
         view_.setRootIsDecorated((style & TVS_LINESATROOT) != 0);
         view_.setLabelEditing((style & TVS_EDITLABELS) != 0);
         waitingTimer_.setSingleShot(true);
-        waitingTimer_.setInterval(0);
         QObject::connect(&waitingTimer_, &QTimer::timeout, [this] { showWaitingItems(); });
         QObject::connect(view_.selectionModel(), &QItemSelectionModel::currentChanged, &view_,
                          [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -542,10 +622,21 @@ private:
     void showWaitingItems()
     {
         waitingTimer_.stop();
-        view_.layOutLater();
         model_.showWaiting();
         applyPendingExpansions();
     }
+
+    // Showing waiting items costs the view a layout of all its rows. A tree
+    // that takes long to lay out shows what came at most every few layouts'
+    // time, so that a fill spends the loop's time on items and not on
+    // layouts; a tap or a key shows everything first all the same.
+    std::chrono::milliseconds showDelay() const
+    {
+        const auto layout = std::chrono::duration_cast<std::chrono::milliseconds>(view_.lastLayoutTime());
+        return takesLongToLayOut() ? kLayoutsBetweenShows * layout : std::chrono::milliseconds(0);
+    }
+
+    bool takesLongToLayOut() const { return view_.layoutTakesLong(); }
 
     ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {
@@ -555,11 +646,12 @@ private:
         const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
         if (!atTop && parent == kTop)
             return kTop;
-        view_.layOutLater();
+        model_.setSingleAppendsShownAtOnce(!takesLongToLayOut());
         const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
         if (parent != kTop)
             expandLater(parent);
-        waitingTimer_.start();
+        if (!waitingTimer_.isActive())
+            waitingTimer_.start(showDelay());
         return item;
     }
 

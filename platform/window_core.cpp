@@ -13,6 +13,7 @@
 #include "platform/single_instance.h"
 #include "platform/window_frame.h"
 #include "platform/idle_work.h"
+#include "platform/process_end.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
 
@@ -277,11 +278,16 @@ BOOL DestroyWindow(HWND window)
     if (core().capture == window)
         core().capture = nullptr;
     window->destroyed = true;
-    window->control.reset();
     if (window->parent) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
+    if (platform::windowsAreLeftToProcessEnd()) {
+        if (!window->parent)
+            window->frame->hide();
+        return TRUE;
+    }
+    window->control.reset();
     delete window->frame;
     window->frame = nullptr;
     return TRUE;

@@ -123,6 +123,8 @@ void killTimersOf(HWND window);
 // click or key acts at once. False when the quit message came first; it is
 // posted again for the outer loop.
 bool runModalLoop(const std::function<bool()>& done);
+// Whether the program has posted the quit message.
+bool quitAskedFor();
 // Wakes a loop waiting for Qt events, after a state change it checks.
 void wakeWaitingLoop();
 // The foreground-idle hooks, when everything queued has been handled.

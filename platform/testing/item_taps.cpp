@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/testing.h"
+#include "platform/item_view.h"
 #include "platform/window_object.h"
 
 namespace {
@@ -82,6 +83,11 @@ bool tapItem(HWND control, const std::vector<std::u16string>& labels, bool doubl
         sendMouse(viewport, QEvent::MouseButtonRelease, at);
     }
     return true;
+}
+
+void setLayoutsTakingLong(bool on)
+{
+    platform::setEveryLayoutTakingLong(on);
 }
 
 }  // namespace platform::testing

@@ -1,6 +1,7 @@
 // The tree filled in steps: the window answers the stylus, the keys and
 // Exit while the folders below the root are still being read, and once the
-// fill is done the tree is the whole tree.
+// fill is done the tree is the whole tree. The folders are read ahead on a
+// thread of the fill's own, which goes with the window.
 
 #include <QApplication>
 #include <QEvent>
@@ -9,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/modes.h"
@@ -20,6 +25,7 @@
 #include "tests/browser/browser_fixture.h"
 #include "tests/support/program_run.h"
 
+namespace fs = std::filesystem;
 using namespace platform::testing;
 using Lines = std::vector<std::string>;
 
@@ -45,6 +51,53 @@ void writeTree(const ProgramRun& program)
         for (const char* note : {"a.txt", "b.txt", "c.pk"})
             program.writeFile(folder + "/" + note, folder);
     }
+}
+
+// More folders than the reader may read ahead of the loop: 120 folders of
+// 100 folders each, two notes in each of the 120, and a chain of folders 30
+// deep with a note at its end, which comes last.
+constexpr int kWideTopFolders = 120;
+constexpr int kWideInnerFolders = 100;
+constexpr int kChainDepth = 30;
+
+std::string threeDigits(int number)
+{
+    return (number < 100 ? "0" : "") + twoDigits(number);
+}
+
+void writeWideTree(const ProgramRun& program)
+{
+    for (int top = 0; top < kWideTopFolders; ++top) {
+        const std::string folder = "notes/t" + threeDigits(top);
+        for (int inner = 0; inner < kWideInnerFolders; ++inner)
+            makeFolder(program, folder + "/s" + twoDigits(inner));
+        for (const char* note : {"a.txt", "b.pk"})
+            program.writeFile(folder + "/" + note, folder);
+    }
+    std::string chain = "notes/zz";
+    for (int level = 1; level < kChainDepth; ++level)
+        chain += "/c" + twoDigits(level);
+    program.writeFile(chain + "/end.txt", "the end");
+}
+
+// The threads of the process, by id.
+std::set<std::string> threadsNow()
+{
+    std::set<std::string> threads;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/task"))
+        threads.insert(entry.path().filename().string());
+    return threads;
+}
+
+// Whether one of `threads` ends within a few seconds.
+bool oneOfThemEnds(const std::set<std::string>& threads)
+{
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        if (!std::ranges::includes(threadsNow(), threads))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 LRESULT treeItemCount()
@@ -213,4 +266,76 @@ TEST(Fill, ExitDuringTheFillEndsTheProgram)
     EXPECT_LT(itemsAtExit, kTreeItems);
     EXPECT_EQ(FindWindowW(u"PAGELARK", u"Pagelark"), nullptr);
     EXPECT_TRUE(queueIsEmpty());
+}
+
+// The reader meets its bound again and again while the loop inserts; the
+// tree ends as the whole fill in one go on the loop's thread makes it.
+TEST(Fill, ATreeLargerThanTheReadAheadFillsAsTheFillAtOnceDoes)
+{
+    ProgramRun program(browserSettings("treePreview"));
+    writeWideTree(program);
+    Lines inSteps;
+    Lines atOnce;
+    program.run({[&] {
+        inSteps = treeLines();
+        browserMode.tree.reload();
+        browserMode.tree.selectItem(browserMode.tree.topItem());
+        atOnce = treeLines();
+    }});
+    const std::size_t folders = 1 + kWideTopFolders * (1 + kWideInnerFolders) + kChainDepth;
+    EXPECT_EQ(inSteps.size(), folders + 2 * kWideTopFolders + 1);
+    EXPECT_EQ(inSteps, atOnce);
+    ASSERT_FALSE(inSteps.empty());
+    EXPECT_EQ(inSteps.back(), std::string(2 * kChainDepth + 2, ' ') + "note \"end.txt\"");
+}
+
+// Exit while the reader waits for the loop to take what it has read: its
+// thread ends with the window, and nothing of the fill is left.
+TEST(Fill, ClosingTheWindowDuringTheFillEndsTheReader)
+{
+    ProgramRun program(browserSettings("all"));
+    writeWideTree(program);
+    bool aThreadEnded = false;
+    duringTheFill([] { return treeItemCount() > 1; },
+                  [&] {
+                      const std::set<std::string> threads = threadsNow();
+                      SendMessageW(mainWindow(), WM_COMMAND, IDM_EXIT, 0);
+                      aThreadEnded = oneOfThemEnds(threads);
+                  },
+                  [] { return true; }, [] {});
+    EXPECT_EQ(program.run({}), 0);
+    EXPECT_TRUE(aThreadEnded);
+    EXPECT_FALSE(browserMode.tree.filling());
+}
+
+// Folders go and move on disk after the reader has listed them and before
+// the loop has inserted what it read: the tree follows the disk.
+TEST(Fill, FoldersChangedAfterTheReaderListedThemFollowTheDisk)
+{
+    ProgramRun program(browserSettings("all"));
+    writeTree(program);
+    const fs::path notes = program.folder() / "notes";
+    duringTheFill(
+        lastFolderIsListed,
+        [&] {
+            // Time for the reader to list the whole tree, which is within its bound.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            fs::remove_all(notes / "f39");
+            fs::remove_all(notes / "f38/s59");
+            fs::rename(notes / "f37", notes / "g37");
+        },
+        [] { return true; }, [] {});
+    LRESULT filled = 0;
+    std::vector<HTREEITEM> gone;
+    std::vector<HTREEITEM> moved;
+    program.run({[&] {
+        deliverChanges();
+        runUntilIdle();
+        filled = treeItemCount();
+        gone = {treeItem(u"ROOT/f39"), treeItem(u"ROOT/f38/s59"), treeItem(u"ROOT/f37")};
+        moved = {treeItem(u"ROOT/g37"), treeItem(u"ROOT/g37/s59"), treeItem(u"ROOT/f38/s58")};
+    }});
+    EXPECT_EQ(filled, kTreeItems - (1 + kInnerFolders) - 1);
+    EXPECT_EQ(gone, (std::vector<HTREEITEM>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), nullptr), 0);
 }

@@ -320,6 +320,65 @@ TEST_F(TreeViewTest, ManySortedSiblingsInARowAreWalkedInOrderAtOnce)
                   names[static_cast<std::size_t>(row)]);
 }
 
+// A fill appends the notes of a folder Qt already shows right after its
+// sorted subfolders. Runs of appends wait for the loop as sorted inserts
+// do; whatever order the kinds come in, the program walks the final order
+// at once and Qt shows the same once the loop ran, the caret on its item
+// and nothing reported.
+TEST_F(TreeViewTest, RunsOfAppendsBelowAShownFolderEndInTheOrderTheProgramSees)
+{
+    struct Insert {
+        const char16_t* label;
+        HTREEITEM after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Insert> inserts;
+        std::vector<std::u16string> order;
+        bool shownChild = true;  // "0", shown and the caret, before the inserts
+    };
+    const std::vector<Case> cases = {
+        {"folders then notes",
+         {{u"q", TVI_SORT}, {u"c", TVI_SORT}, {u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST}, {u"m.txt", TVI_LAST}},
+         {u"0", u"c", u"q", u"z.txt", u"a.txt", u"m.txt"}},
+        {"a sorted insert after the appends",
+         {{u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST}, {u"b", TVI_SORT}, {u"y.txt", TVI_LAST}, {u"x.txt", TVI_LAST}},
+         {u"0", u"b", u"z.txt", u"a.txt", u"y.txt", u"x.txt"}},
+        {"a first insert in the run",
+         {{u"k.txt", TVI_LAST}, {u"j.txt", TVI_LAST}, {u"top", TVI_FIRST}, {u"e.txt", TVI_LAST}},
+         {u"top", u"0", u"k.txt", u"j.txt", u"e.txt"}},
+        {"folders then notes in a folder that shows none yet",
+         {{u"q", TVI_SORT}, {u"c", TVI_SORT}, {u"k", TVI_SORT}, {u"z.txt", TVI_LAST}, {u"a.txt", TVI_LAST},
+          {u"b", TVI_SORT}},
+         {u"b", u"c", u"k", u"q", u"z.txt", u"a.txt"},
+         false},
+    };
+    for (const bool large : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (large ? ", as in a large tree" : ""));
+        platform::testing::setLayoutsTakingLong(large);
+        const HTREEITEM folder = insert(u"f", root_, TVI_SORT);
+        const HTREEITEM caret = c.shownChild ? insert(u"0", folder, TVI_SORT) : folder;
+        select(caret);
+        settle();
+        for (const Insert& each : c.inserts)
+            insert(each.label, folder, each.after);
+        EXPECT_EQ(childLabels(folder), c.order);
+        EXPECT_EQ(caretOf(tree_), caret);
+        platform::testing::runUntilIdle();
+        const QModelIndex parent = widgetItem(u"f");
+        ASSERT_EQ(widget_->model()->rowCount(parent), static_cast<int>(c.order.size()));
+        for (int row = 0; row < static_cast<int>(c.order.size()); ++row)
+            EXPECT_EQ(widget_->model()->index(row, 0, parent).data().toString().toStdU16String(),
+                      c.order[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(widget_->currentIndex(), widgetItem(c.shownChild ? u"0" : u"f"));
+        EXPECT_TRUE(notifications().empty());
+        SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(folder));
+        settle();
+    }
+    platform::testing::setLayoutsTakingLong(false);
+}
+
 // Siblings that Qt already shows take new ones in among them: the caret
 // stays on its item, and nothing is reported.
 TEST_F(TreeViewTest, SortedInsertsAmongShownSiblingsKeepTheCaretOnItsItem)
@@ -456,6 +515,40 @@ TEST_F(TreeViewTest, EachItemKeepsItsOwnPicturesAndData)
         EXPECT_EQ(request.iSelectedImage, expected.selectedImage) << "item " << expected.data;
         EXPECT_EQ(request.lParam, expected.data) << "item " << expected.data;
     }
+}
+
+// Data words are kept in four bytes when they fit; any other value, a
+// pointer for one, reads back whole, also after it is changed either way.
+TEST_F(TreeViewTest, DataWordsOfEveryWidthReadBackAsGiven)
+{
+    const auto dataOf = [this](HTREEITEM item) {
+        TVITEMW request;
+        request.mask = TVIF_PARAM;
+        request.hItem = item;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+        return request.lParam;
+    };
+    const auto setData = [this](HTREEITEM item, LPARAM data) {
+        TVITEMW change;
+        change.mask = TVIF_PARAM;
+        change.hItem = item;
+        change.lParam = data;
+        SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+    };
+    const LPARAM pointer = reinterpret_cast<LPARAM>(&notifications());
+    const std::vector<LPARAM> words = {0, -1, INT32_MAX, INT32_MIN, LPARAM{INT32_MIN} - 1, LPARAM{INT32_MAX} + 1,
+                                       pointer};
+    std::vector<HTREEITEM> items;
+    for (const LPARAM word : words)
+        items.push_back(insert(u"w", root_, TVI_LAST, word));
+    for (std::size_t at = 0; at < words.size(); ++at)
+        EXPECT_EQ(dataOf(items[at]), words[at]) << at;
+    for (std::size_t at = 0; at < words.size(); ++at)
+        setData(items[at], words[words.size() - 1 - at]);
+    for (std::size_t at = 0; at < words.size(); ++at)
+        EXPECT_EQ(dataOf(items[at]), words[words.size() - 1 - at]) << at;
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(items.front()));
+    EXPECT_EQ(dataOf(insert(u"again", root_, TVI_LAST, 7)), 7);
 }
 
 // Read at once after the inserts, before the loop runs, and as Qt shows it.
