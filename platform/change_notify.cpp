@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -355,12 +356,17 @@ private:
             const std::unique_ptr<DIR, ListingCloser> listing(opendir(nativeOf(folder).c_str()));
             if (!listing)
                 continue;
+            const auto firstFound = static_cast<std::ptrdiff_t>(pending.size());
             while (const dirent* entry = readdir(listing.get())) {
                 if (stopping_)
                     return;
                 if (isFolderEntry(folder, *entry))
                     pending.push_back(joined(folder, entry->d_name));
             }
+            // The tree's fill reads folders depth first in their sorted
+            // order; walked in about that order, the walk keeps ahead of the
+            // fill, which then finds its folders watched.
+            std::sort(pending.begin() + firstFound, pending.end(), std::greater<>());
         }
     }
 
