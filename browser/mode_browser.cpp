@@ -89,7 +89,7 @@ LRESULT onBrowserPaint(HWND window, ModeBrowser* browser)
     HDC dc = BeginPaint(window, &paint);
     browser->paint(dc, WM_PAINT, 0, 0);
     EndPaint(window, &paint);
-    browser->startIndexOnceWatched();
+    browser->startIndexAfterFirstPaint();
     return 0;
 }
 
@@ -152,9 +152,9 @@ void ModeBrowser::show(int visible)
     createMenuBar(mainWindow, IDR_BROWSER_MENU);
 }
 
-// The index's work comes after the watch's walk, which leads the idle
-// work: every note the index reads lies in a watched folder.
-void ModeBrowser::startIndexOnceWatched()
+// Find's index reads once the window is painted, as idle work; every
+// folder it lists is watched for changes before it is read.
+void ModeBrowser::startIndexAfterFirstPaint()
 {
     if (std::exchange(indexStartQueued, true))
         return;

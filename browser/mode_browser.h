@@ -57,8 +57,8 @@ public:
     void watchNotesFolder();
     void onDiskChange(const FILECHANGEINFO& change);
     void followDisk();
-    // After the first paint, once the notes folder is watched throughout.
-    void startIndexOnceWatched();
+    // Find's index starts reading after the first paint.
+    void startIndexAfterFirstPaint();
 
     HWND mainWindow = nullptr;
     HINSTANCE instance = nullptr;
