@@ -93,8 +93,6 @@ public:
         holdOnlyTheTop();
     }
 
-    bool hasWaiting() const { return !waitingParents_.empty(); }
-
     // The items' numbers; 0, the top, is no item.
     bool exists(ItemNumber item) const { return item != kTop && item < items_.size() && items_[item].alive; }
     ItemNumber parentOf(ItemNumber item) const { return items_[item].parent; }
@@ -130,7 +128,10 @@ public:
         return index.isValid() ? itemOfId(index.internalId()) : kTop;
     }
 
-    ItemNumber insert(ItemNumber parent, HTREEITEM after, std::u16string_view text, const TVITEMW& fields)
+    // In a tree that `gathers` (one that takes long to lay out), even a
+    // single append below a parent Qt knows waits for the loop.
+    ItemNumber insert(ItemNumber parent, HTREEITEM after, std::u16string_view text, const TVITEMW& fields,
+                      bool gathers)
     {
         const auto item = static_cast<ItemNumber>(items_.size());
         Item added;
@@ -143,7 +144,7 @@ public:
         setParam(item, (fields.mask & TVIF_PARAM) ? fields.lParam : 0);
         ++liveCount_;
         const bool appending = after != TVI_SORT && after != TVI_FIRST;
-        if (waitsWithOthers(parent, after == TVI_SORT, appending)) {
+        if (waitsWithOthers(parent, after == TVI_SORT, appending, gathers)) {
             Item& p = items_[parent];
             if (appending && p.childCount > 0)
                 p.inOrder = false;
@@ -177,19 +178,15 @@ public:
         return item;
     }
 
-    // Whether a single append below a parent Qt knows goes to Qt at once;
-    // in a tree that takes long to lay out it waits like the rest.
-    void setSingleAppendsShownAtOnce(bool on) { singleAppendsShownAtOnce_ = on; }
-
     // A sorted insert among children that all came sorted waits for the
     // loop, and so does an append below a parent Qt knows that follows
-    // another append there (a single one may show at once); children of
-    // the other kind waiting before them are shown first.
-    bool waitsWithOthers(ItemNumber parent, bool sorting, bool appending)
+    // another append there (a single one shows at once unless the tree
+    // gathers); children of the other kind waiting before them are shown
+    // first.
+    bool waitsWithOthers(ItemNumber parent, bool sorting, bool appending, bool gathers)
     {
         const Item& p = items_[parent];
-        const bool inRun = appending && p.known &&
-                           (std::exchange(lastAppendParent_, parent) == parent || !singleAppendsShownAtOnce_);
+        const bool inRun = appending && p.known && (std::exchange(lastAppendParent_, parent) == parent || gathers);
         if (!(sorting && p.inOrder) && !inRun)
             return false;
         if (p.settled != p.childCount && p.appendsWaiting != appending) {
@@ -531,7 +528,6 @@ private:
     std::vector<ItemNumber> waitingParents_;
     std::optional<ItemNumber> lastAppendParent_;  // since the waiting children were last shown
     std::function<void()> beforeTellingRows_;
-    bool singleAppendsShownAtOnce_ = true;
     std::size_t liveCount_ = 0;
     LabelPool labels_;
     mutable std::u16string shownText_, comparedText_, otherComparedText_;  // widened labels
@@ -633,10 +629,8 @@ private:
     std::chrono::milliseconds showDelay() const
     {
         const auto layout = std::chrono::duration_cast<std::chrono::milliseconds>(view_.lastLayoutTime());
-        return takesLongToLayOut() ? kLayoutsBetweenShows * layout : std::chrono::milliseconds(0);
+        return view_.layoutTakesLong() ? kLayoutsBetweenShows * layout : std::chrono::milliseconds(0);
     }
-
-    bool takesLongToLayOut() const { return view_.layoutTakesLong(); }
 
     ItemNumber insertItem(const TVINSERTSTRUCTW* insert)
     {
@@ -646,8 +640,8 @@ private:
         const ItemNumber parent = atTop ? kTop : itemOf(insert->hParent);
         if (!atTop && parent == kTop)
             return kTop;
-        model_.setSingleAppendsShownAtOnce(!takesLongToLayOut());
-        const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item);
+        const ItemNumber item = model_.insert(parent, insert->hInsertAfter, labelOf(insert->item), insert->item,
+                                              view_.layoutTakesLong());
         if (parent != kTop)
             expandLater(parent);
         if (!waitingTimer_.isActive())
