@@ -4,7 +4,17 @@
 
 namespace platform {
 
-// Ends the process with the exit code and leaves its memory to the system:
+// Ends the process with the exit code at once. What the system tears down
+// as a process ends (its memory, page by page, and each of the folders'
+// change watches) is left to a short-lived keeper process that shares the
+// memory, holds the watches and ends once this process has.
+void endProcess(int exitCode);
+
+// Starts that keeper, with every signal of the calling thread blocked; the
+// process is to end right after.
+void leaveTeardownToKeeper();
+
+// Ends the process as endProcess does and leaves its memory to the system:
 // a tree of a million items, the folders' change watches and the notes read
 // for Find would otherwise be freed one block at a time. Builds that look
 // for leaks (AddressSanitizer) return instead, so that the caller frees
