@@ -266,7 +266,8 @@ bool FolderReader::hand(UnitList::iterator unit, FolderEntries entries, std::uni
     readBytes_ += bytes;
     unit->readBytes += bytes;
     unit->read.push_back(std::move(entries));
-    folderRead_.notify_one();
+    if (unit == units_.begin())
+        folderRead_.notify_one();
     return true;
 }
 
@@ -291,13 +292,13 @@ void FolderReader::finishUnit(UnitList::iterator unit)
 {
     unit->hasReader = false;
     --busyReaders_;
-    if (unit->read.empty()) {
-        const bool wasFirst = unit == units_.begin();
+    if (unit == units_.begin() && unit->read.empty()) {
         units_.erase(unit);
-        if (wasFirst)
-            roomMade_.notify_all();
+        roomMade_.notify_all();
+        folderRead_.notify_one();
+    } else if (unit->read.empty()) {
+        units_.erase(unit);
     }
-    folderRead_.notify_one();
     if (idleReaders_ > 0)
         workFound_.notify_one();
 }
