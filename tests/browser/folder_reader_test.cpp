@@ -1,6 +1,7 @@
-// The fill's reader on real folders: it hands every folder over once, depth
-// first in collation order, however little it may run ahead, and it stops
-// at once when it goes, also while it waits for room.
+// The fill's readers on real folders: they hand every folder over once,
+// depth first in collation order, however many they are and however little
+// they may run ahead, and they stop at once when they go, also while they
+// wait for room or for work.
 
 #include <gtest/gtest.h>
 
