@@ -221,14 +221,15 @@ TEST(WatchedFolders, InFullIndexesEachRemovalLeavesTheOthersFound)
     }
 }
 
-// Folders come and go many times over, with long paths: what is held is
-// always what was last added, and the room of the dropped ones is used
-// again.
+// Folders come and go many times over, with long paths, beside others
+// that stay: what is held is always what was last added, also once the
+// room of the dropped ones is used again.
 TEST(WatchedFolders, FoldersAddedAgainAndAgainAfterRemovalsAreAllFound)
 {
     WatchedFolders tables;
     ASSERT_EQ(tables.add("", 1), Added::New);
     const std::string longName(300, 'n');
+    std::vector<Held> kept{{"", 1}};
     int watch = 2;
     for (int round = 0; round < 20; ++round) {
         const std::string top = "round " + std::to_string(round);
@@ -238,13 +239,15 @@ TEST(WatchedFolders, FoldersAddedAgainAndAgainAfterRemovalsAreAllFound)
             below.push_back({top + "/" + longName + std::to_string(n), watch++});
             ASSERT_EQ(tables.add(below.back().folder, below.back().watch), Added::New);
         }
+        kept.push_back({"kept " + std::to_string(round) + longName, watch++});
+        ASSERT_EQ(tables.add(kept.back().folder, kept.back().watch), Added::New);
         for (const Held& held : below)
             expectHeld(tables, held);
         EXPECT_EQ(removedTree(tables, top).size(), 501u);
-        EXPECT_EQ(tables.size(), 1u);
-        expectHeld(tables, {"", 1});
+        EXPECT_EQ(tables.size(), kept.size());
+        for (const Held& held : kept)
+            expectHeld(tables, held);
     }
-    EXPECT_EQ(sortedFolders(tables), std::vector<std::string>{""});
 }
 
 // 100,000 folders as a large tree of notes holds them; half the top
