@@ -18,6 +18,12 @@
 // the names' own characters, per item ("--items tree|list N", in a process
 // of its own), and the time destroying the control then takes. The goal
 // is 100 bytes.
+//
+// And the change watch's tables for the folders of a large tree (100,000
+// folders, "folder 12/part 345"): the heap they take beyond one copy of
+// the paths' characters, per folder, beside the same folders in two
+// standard maps, by descriptor and by path, as an anchor. The goal is 50
+// bytes.
 
 #include <QApplication>
 #include <QTimer>
@@ -33,13 +39,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/modes.h"
 #include "bench/generated_tree.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "platform/watched_folders.h"
 #include "platform/wstring.h"
 #include "resources/resource_ids.h"
 
@@ -54,6 +64,9 @@ constexpr const char* kItems = "--items";
 constexpr double kGoalBytes = 150.0 * 1024 * 1024;
 constexpr double kGoalBytesPerItem = 100.0;
 constexpr int kNotesPerTreeFolder = 10;
+constexpr double kGoalBytesPerWatchedFolder = 50.0;
+constexpr int kWatchedTops = 100;
+constexpr int kWatchedPartsInEach = 999;  // with the tops, 100,000 folders
 
 fs::path& benchFolder()
 {
@@ -263,7 +276,67 @@ void BM_BytesPerItem(benchmark::State& state, const std::string& control)
     state.counters["destroy ms"] = quitSeconds * 1000;
 }
 
+// The registered folder itself, then the tree's folders in the order a
+// walk finds them.
+std::vector<std::string> watchedFolderPaths()
+{
+    std::vector<std::string> paths{""};
+    for (int top = 0; top < kWatchedTops; ++top) {
+        const std::string topFolder = generated_tree::numbered("folder ", top);
+        paths.push_back(topFolder);
+        for (int part = 0; part < kWatchedPartsInEach; ++part)
+            paths.push_back(topFolder + generated_tree::numbered("/part ", part));
+    }
+    return paths;
+}
+
+// The heap in use while the folders are held. Each folder's descriptor is
+// its place in `paths`, from 1, as a new watch gives them out.
+std::size_t heapWhileInStandardMaps(const std::vector<std::string>& paths)
+{
+    std::unordered_map<int, std::string> folderOfWatch;
+    std::map<std::string, int> watchOfFolder;
+    for (std::size_t at = 0; at < paths.size(); ++at) {
+        folderOfWatch[static_cast<int>(at + 1)] = paths[at];
+        watchOfFolder[paths[at]] = static_cast<int>(at + 1);
+    }
+    return heapInUse();
+}
+
+std::size_t heapWhileInWatchedFolders(const std::vector<std::string>& paths)
+{
+    platform::WatchedFolders folders;
+    for (std::size_t at = 0; at < paths.size(); ++at)
+        folders.add(paths[at], static_cast<int>(at + 1));
+    return heapInUse();
+}
+
+void BM_WatchTableBytes(benchmark::State& state, std::size_t (*heapWhileHeld)(const std::vector<std::string>&))
+{
+    const std::vector<std::string> paths = watchedFolderPaths();
+    std::size_t characters = 0;
+    for (const std::string& path : paths)
+        characters += path.size();
+    double bytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        const std::size_t held = heapWhileHeld(paths);
+        bytes = (static_cast<double>(held - before) - static_cast<double>(characters)) /
+                static_cast<double>(paths.size());
+    }
+    state.counters["bytes per folder"] = bytes;
+    state.counters["of goal"] = bytes / kGoalBytesPerWatchedFolder;
+    state.counters["folders"] = static_cast<double>(paths.size());
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_WatchTableBytes, standard_maps, &heapWhileInStandardMaps)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WatchTableBytes, watched_folders, &heapWhileInWatchedFolders)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_BytesPerItem, tree, std::string("tree"))
     ->Arg(10000)

@@ -223,13 +223,14 @@ std::size_t FolderBrowser::insertEntries(const PendingFolder& folder, const Fold
 {
     const int level = folder.level + 1;
     const std::size_t firstNew = found.size();
-    for (const std::u16string& name : entries.subfolders) {
-        HTREEITEM child = insertItem(name.c_str(), level, ItemKind::Folder, folder.item, true);
+    for (std::size_t i = 0; i < entries.subfolderCount(); ++i) {
+        LPCWSTR name = entries.subfolder(i);
+        HTREEITEM child = insertItem(name, level, ItemKind::Folder, folder.item, true);
         found.push_back({joinedPath(folder.path, name), level, child});
     }
     std::reverse(found.begin() + static_cast<std::ptrdiff_t>(firstNew), found.end());
-    for (const std::u16string& note : entries.notes)
-        insertItem(note.c_str(), level, ItemKind::Note, folder.item, false);
+    for (std::size_t i = 0; i < entries.noteCount(); ++i)
+        insertItem(entries.note(i), level, ItemKind::Note, folder.item, false);
     return 1 + entries.count();
 }
 

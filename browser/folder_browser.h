@@ -59,8 +59,8 @@ public:
     void reload();
     // The fill that create starts: the tree grows step by step while the
     // loop is idle, and a tap acts on what is there. Whatever changes the
-    // tree's items finishes it first. The folders are read on a thread of
-    // the fill's own, which ends with the fill, or with the tree's window.
+    // tree's items finishes it first. The folders are read on threads of
+    // the fill's own, which end with the fill, or with the tree's window.
     bool filling() const { return !pendingFolders.empty(); }
     void finishFill();
 

@@ -41,6 +41,7 @@
 #include "platform/change_notify.h"
 #include "platform/full_path.h"
 #include "platform/registry.h"
+#include "platform/watched_folders.h"
 #include "platform/window.h"
 #include "platform/window_object.h"
 #include "platform/wstring.h"
@@ -85,12 +86,6 @@ std::string parentOf(const std::string& relative)
 {
     const std::size_t slash = relative.rfind('/');
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
-}
-
-bool isInside(const std::string& path, const std::string& folder)
-{
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
 }
 
 struct ListingCloser {
@@ -222,7 +217,7 @@ public:
         std::vector<std::u16string> folders;
         {
             const Lock lock(mutex_);
-            for (const auto& [watch, folder] : folderOfWatch_)
+            for (const std::string& folder : folders_.folders())
                 folders.push_back(textOf(folder));
         }
         std::sort(folders.begin(), folders.end());
@@ -301,13 +296,13 @@ private:
     bool isWatched(const std::string& relative) const
     {
         const Lock lock(mutex_);
-        return watchOfFolder_.contains(relative);
+        return folders_.watchOf(relative).has_value();
     }
 
     bool atLimit() const
     {
         const Lock lock(mutex_);
-        return folderOfWatch_.size() >= service().watchLimit;
+        return folders_.size() >= service().watchLimit;
     }
 
     // With the adding lock held, shared or alone.
@@ -324,14 +319,13 @@ private:
             return Added::Refused;
         }
         // The same folder seen again under another path (a bind mount)
-        // is watched and walked once.
+        // is watched and walked once. A folder whose parent went meanwhile
+        // is watched again, if it is still there, when the loop takes the
+        // parent's events.
+        using Held = platform::WatchedFolders::Added;
         const Lock lock(mutex_);
-        const auto known = folderOfWatch_.find(watch);
-        if (known != folderOfWatch_.end())
-            return known->second == relative ? Added::Known : Added::Refused;
-        folderOfWatch_[watch] = relative;
-        watchOfFolder_[relative] = watch;
-        return Added::New;
+        const Held held = folders_.add(relative, watch);
+        return held == Held::New ? Added::New : held == Held::Known ? Added::Known : Added::Refused;
     }
 
     // With the adding lock held: a folder that appears is watched
@@ -445,11 +439,7 @@ private:
     void forgetTree(const std::string& top)
     {
         const Lock lock(mutex_);
-        for (auto it = watchOfFolder_.lower_bound(top); it != watchOfFolder_.end() && isInside(it->first, top);) {
-            inotify_rm_watch(descriptor_, it->second);
-            folderOfWatch_.erase(it->second);
-            it = watchOfFolder_.erase(it);
-        }
+        folders_.removeTree(top, [this](int watch) { inotify_rm_watch(descriptor_, watch); });
     }
 
     void readEvents()
@@ -495,18 +485,18 @@ private:
             overflowed_ = true;
             return;
         }
-        const auto folder = folderOfWatch_.find(event.wd);
-        if (folder == folderOfWatch_.end())
+        const std::optional<std::string_view> folder = folders_.folderOf(event.wd);
+        if (!folder)
             return;
+        // The folders below one whose watch the system ended cannot be
+        // held without it.
         if (event.mask & IN_IGNORED) {
-            const Lock lock(mutex_);
-            watchOfFolder_.erase(folder->second);
-            folderOfWatch_.erase(folder);
+            forgetTree(std::string(*folder));
             return;
         }
         if (event.len == 0 || event.name[0] == 0)
             return;
-        const std::string path = joined(folder->second, event.name);
+        const std::string path = joined(std::string(*folder), event.name);
         const bool isFolder = (event.mask & IN_ISDIR) != 0;
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
             noteChange(path, false, isFolder);
@@ -562,9 +552,11 @@ private:
         stopWalk();
         const std::unique_lock reading(adding_);
         watchTree({});
+        std::vector<std::string> folders = folders_.folders();
+        std::sort(folders.begin(), folders.end());
         std::vector<Report> reports;
-        for (const auto& [folder, watch] : watchOfFolder_)
-            reports.push_back({SHCNE_UPDATEDIR, folder, {}, true});
+        for (std::string& folder : folders)
+            reports.push_back({SHCNE_UPDATEDIR, std::move(folder), {}, true});
         return reports;
     }
 
@@ -652,9 +644,8 @@ private:
     QTimer quiet_;
     QElapsedTimer burstAge_;
     std::shared_mutex adding_;  // held shared to add watches, alone to read events
-    mutable std::mutex mutex_;  // the lock of the two tables
-    std::unordered_map<int, std::string> folderOfWatch_;
-    std::map<std::string, int> watchOfFolder_;
+    mutable std::mutex mutex_;  // the lock of the tables
+    platform::WatchedFolders folders_;
     std::map<std::string, PathChange> burst_;
     std::unordered_map<std::uint32_t, std::string> movedFrom_;
     std::vector<Rename> renames_;

@@ -1,7 +1,7 @@
 // The tree filled in steps: the window answers the stylus, the keys and
 // Exit while the folders below the root are still being read, and once the
-// fill is done the tree is the whole tree. The folders are read ahead on a
-// thread of the fill's own, which goes with the window.
+// fill is done the tree is the whole tree. The folders are read ahead on
+// threads of the fill's own, which go with the window.
 
 #include <QApplication>
 #include <QEvent>
@@ -289,8 +289,8 @@ TEST(Fill, ATreeLargerThanTheReadAheadFillsAsTheFillAtOnceDoes)
     EXPECT_EQ(inSteps.back(), std::string(2 * kChainDepth + 2, ' ') + "note \"end.txt\"");
 }
 
-// Exit while the reader waits for the loop to take what it has read: its
-// thread ends with the window, and nothing of the fill is left.
+// Exit while the readers wait for the loop to take what they have read:
+// their threads end with the window, and nothing of the fill is left.
 TEST(Fill, ClosingTheWindowDuringTheFillEndsTheReader)
 {
     ProgramRun program(browserSettings("all"));
