@@ -134,7 +134,7 @@ struct Service {
     std::mutex walkLock;
     std::condition_variable walkChanged;
     std::optional<std::size_t> walksHeldAfter;
-    std::mutex registrationsLock;
+    std::shared_mutex registrationsLock;  // held shared by the threads that list folders
     std::map<HWND, std::unique_ptr<ChangeWatch>> registrations;  // last, so the watches go first
 };
 
@@ -145,11 +145,12 @@ using Lock = std::lock_guard<std::mutex>;
 // The walk below the registered folder runs on a thread of the watch's
 // own. The watch descriptors and their folders are shared with the loop's
 // reading of events and with the threads that list folders. Two locks
-// keep them: the tables' own, held for a look-up or a change, and one
-// that adding watches holds shared and reading events holds alone, so that
-// no event of a new watch is read before its folder is in the tables, and
-// watches are added on many threads at once. While the loop reads events
-// it is the tables' only writer, and reads them without their lock.
+// keep them: the tables' own, held shared for a look-up and alone for a
+// change, and one that adding watches holds shared and reading events
+// holds alone, so that no event of a new watch is read before its folder
+// is in the tables, and watches are added on many threads at once. While
+// the loop reads events it is the tables' only writer, and reads them
+// without their lock.
 class ChangeWatch final : public QObject {
 public:
     ChangeWatch(HWND window, const SHCHANGENOTIFYENTRY& entry)
@@ -200,14 +201,14 @@ public:
         const std::optional<std::string> relative = relativeOf(folder);
         if (!relative || (!recursive_ && !relative->empty()))
             return;
-        if (isWatched(*relative))
+        const std::optional<std::size_t> unwatched = firstUnwatchedOn(*relative);
+        if (!unwatched)
             return;
         const std::shared_lock adding(adding_);
-        for (std::size_t slash = relative->find('/');; slash = relative->find('/', slash + 1)) {
-            const std::string between = relative->substr(0, slash);
-            if (!isWatched(between) && addWatch(between) == Added::Refused)
+        for (std::size_t end = *unwatched;; end = relative->find('/', end + 1)) {
+            if (addWatch(relative->substr(0, end)) == Added::Refused)
                 return;
-            if (slash == std::string::npos)
+            if (end == std::string::npos)
                 return;
         }
     }
@@ -216,7 +217,7 @@ public:
     {
         std::vector<std::u16string> folders;
         {
-            const Lock lock(mutex_);
+            const std::shared_lock lock(mutex_);
             for (const std::string& folder : folders_.folders())
                 folders.push_back(textOf(folder));
         }
@@ -293,17 +294,27 @@ private:
                      programName_.c_str());
     }
 
+    // Where the first folder on the way down to `relative` that is not
+    // watched ends (npos for `relative` itself), in one look at the
+    // tables; none when `relative` is watched.
+    std::optional<std::size_t> firstUnwatchedOn(const std::string& relative) const
+    {
+        const std::shared_lock lock(mutex_);
+        if (folders_.watchOf(relative))
+            return std::nullopt;
+        std::size_t end = relative.find('/');
+        while (end != std::string::npos && folders_.watchOf(std::string_view(relative).substr(0, end)))
+            end = relative.find('/', end + 1);
+        return end;
+    }
+
     bool isWatched(const std::string& relative) const
     {
-        const Lock lock(mutex_);
+        const std::shared_lock lock(mutex_);
         return folders_.watchOf(relative).has_value();
     }
 
-    bool atLimit() const
-    {
-        const Lock lock(mutex_);
-        return folders_.size() >= service().watchLimit;
-    }
+    bool atLimit() const { return heldFolders_ >= service().watchLimit; }
 
     // With the adding lock held, shared or alone.
     Added addWatch(const std::string& relative)
@@ -323,8 +334,9 @@ private:
         // is watched again, if it is still there, when the loop takes the
         // parent's events.
         using Held = platform::WatchedFolders::Added;
-        const Lock lock(mutex_);
+        const std::unique_lock lock(mutex_);
         const Held held = folders_.add(relative, watch);
+        heldFolders_ = folders_.size();
         return held == Held::New ? Added::New : held == Held::Known ? Added::Known : Added::Refused;
     }
 
@@ -377,6 +389,8 @@ private:
             walk({}, [this, &added](const std::string& folder) {
                 if (!waitWhileHeld(added))
                     return Added::Refused;
+                if (isWatched(folder))
+                    return Added::Known;
                 const std::shared_lock adding(adding_);
                 const Added result = addWatch(folder);
                 added += result == Added::New ? 1 : 0;
@@ -438,8 +452,9 @@ private:
     // With the adding lock held alone.
     void forgetTree(const std::string& top)
     {
-        const Lock lock(mutex_);
+        const std::unique_lock lock(mutex_);
         folders_.removeTree(top, [this](int watch) { inotify_rm_watch(descriptor_, watch); });
+        heldFolders_ = folders_.size();
     }
 
     void readEvents()
@@ -644,8 +659,9 @@ private:
     QTimer quiet_;
     QElapsedTimer burstAge_;
     std::shared_mutex adding_;  // held shared to add watches, alone to read events
-    mutable std::mutex mutex_;  // the lock of the tables
+    mutable std::shared_mutex mutex_;  // the lock of the tables, held shared to look up
     platform::WatchedFolders folders_;
+    std::atomic<std::size_t> heldFolders_{0};  // folders_.size(), read without the lock
     std::map<std::string, PathChange> burst_;
     std::unordered_map<std::uint32_t, std::string> movedFrom_;
     std::vector<Rename> renames_;
@@ -671,7 +687,7 @@ Service& service()
 // outside the lock, its walk joined.
 std::unique_ptr<ChangeWatch> takenRegistration(HWND window)
 {
-    const Lock lock(service().registrationsLock);
+    const std::unique_lock lock(service().registrationsLock);
     auto taken = service().registrations.extract(window);
     return taken.empty() ? nullptr : std::move(taken.mapped());
 }
@@ -692,7 +708,7 @@ BOOL SHChangeNotifyRegister(HWND window, const SHCHANGENOTIFYENTRY* entry)
     auto watch = std::make_unique<ChangeWatch>(window, *entry);
     if (!watch->start(entry->fWatchBelowInBackground != FALSE))
         return FALSE;
-    const Lock lock(service().registrationsLock);
+    const std::unique_lock lock(service().registrationsLock);
     service().registrations[window] = std::move(watch);
     return TRUE;
 }
@@ -706,7 +722,7 @@ namespace platform {
 
 void watchBeforeListing(const std::string& folder)
 {
-    const Lock lock(service().registrationsLock);
+    const std::shared_lock lock(service().registrationsLock);
     for (const auto& [window, watch] : service().registrations)
         watch->watchBeforeListing(folder);
 }
