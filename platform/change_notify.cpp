@@ -23,8 +23,10 @@
 #include <functional>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -123,6 +125,12 @@ std::optional<std::string> namesBelow(std::string_view path, std::string_view ro
 class ChangeWatch;
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+// Folders found by listings wait at most this many for the walk; past it a
+// listing watches its folder itself.
+constexpr std::size_t kMostFoundWaiting = 16384;
+// The walk goes on with its own listings once no listing has found
+// folders for this long.
+constexpr std::chrono::milliseconds kListingsPause{20};
 
 // The service's state. The registrations change on the loop's thread only,
 // under their lock, which the threads that list folders take to read them.
@@ -211,6 +219,27 @@ public:
             if (end == std::string::npos)
                 return;
         }
+    }
+
+    // Queues the folders a listing found for the walk's thread, which
+    // watches them ahead of their own listings.
+    void watchSoon(const std::string& folder, const std::vector<std::string>& names)
+    {
+        if (!acceptsFound_)
+            return;
+        const std::optional<std::string> relative = relativeOf(folder);
+        if (!relative)
+            return;
+        {
+            const Lock lock(foundLock_);
+            lastFound_ = std::chrono::steady_clock::now();
+            for (const std::string& name : names) {
+                if (found_.size() == kMostFoundWaiting)
+                    break;
+                found_.push_back(joined(*relative, name));
+            }
+        }
+        foundChanged_.notify_one();
     }
 
     std::vector<std::u16string> watchedFolders() const
@@ -384,10 +413,14 @@ private:
     void startWalk()
     {
         walkEnded_ = false;
+        acceptsFound_ = true;
         walker_ = std::thread([this] {
             std::size_t added = 0;
             walk({}, [this, &added](const std::string& folder) {
                 if (!waitWhileHeld(added))
+                    return Added::Refused;
+                watchFoundWhileListingsGoOn(added);
+                if (stopping_)
                     return Added::Refused;
                 if (isWatched(folder))
                     return Added::Known;
@@ -396,10 +429,37 @@ private:
                 added += result == Added::New ? 1 : 0;
                 return result;
             });
+            acceptsFound_ = false;
             const Lock lock(service().walkLock);
             walkEnded_ = true;
             service().walkChanged.notify_all();
         });
+    }
+
+    // While listings find folders (the tree's fill reads every folder on a
+    // few threads), the walk watches those and lists nothing of its own:
+    // listing the same folders twice at once slows both, and adding the
+    // watches here leaves the listings only the listing. Once no listing
+    // has found folders for a moment, the walk goes on.
+    void watchFoundWhileListingsGoOn(std::size_t& added)
+    {
+        std::unique_lock lock(foundLock_);
+        for (;;) {
+            while (!found_.empty() && !stopping_) {
+                const std::string folder = std::move(found_.front());
+                found_.pop_front();
+                lock.unlock();
+                if (!isWatched(folder)) {
+                    const std::shared_lock adding(adding_);
+                    added += addWatch(folder) == Added::New ? 1 : 0;
+                }
+                lock.lock();
+            }
+            const auto pauseEnds = lastFound_ + kListingsPause;
+            if (stopping_ || std::chrono::steady_clock::now() >= pauseEnds)
+                return;
+            foundChanged_.wait_until(lock, pauseEnds);
+        }
     }
 
     // The stop is set under the hold's lock, so a walk waiting there
@@ -414,6 +474,7 @@ private:
             stopping_ = true;
         }
         service().walkChanged.notify_all();
+        foundChanged_.notify_all();
         walker_.join();
         stopping_ = false;
     }
@@ -671,6 +732,12 @@ private:
     std::atomic<bool> incomplete_ = false;  // some folder goes unwatched: the system's limit was reached
     std::thread walker_;  // the walk below the folder, while it goes on or until it is joined
     std::atomic<bool> stopping_ = false;
+    // Folders listings found, for the walk to watch first, while it runs.
+    std::atomic<bool> acceptsFound_ = false;
+    std::mutex foundLock_;
+    std::condition_variable foundChanged_;
+    std::deque<std::string> found_;                  // under foundLock_
+    std::chrono::steady_clock::time_point lastFound_;  // under foundLock_
     // Under the hold's lock: the walk has ended; the folders it had
     // watched when it waited at the hold.
     bool walkEnded_ = true;
@@ -725,6 +792,13 @@ void watchBeforeListing(const std::string& folder)
     const std::shared_lock lock(service().registrationsLock);
     for (const auto& [window, watch] : service().registrations)
         watch->watchBeforeListing(folder);
+}
+
+void watchFoundFoldersSoon(const std::string& folder, const std::vector<std::string>& names)
+{
+    const std::shared_lock lock(service().registrationsLock);
+    for (const auto& [window, watch] : service().registrations)
+        watch->watchSoon(folder, names);
 }
 
 void watchFolderBeforeReading(std::u16string_view folder)

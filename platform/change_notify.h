@@ -22,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/types.h"
@@ -87,5 +88,10 @@ namespace platform {
 void watchFolderBeforeReading(std::u16string_view folder);
 // The same for the folder's native path (files.h).
 void watchBeforeListing(const std::string& folder);
+// Told by a folder search of the folders it found in `folder` (their
+// names): a registration whose walk still runs watches them soon on the
+// walk's thread, so that their own listings mostly find them watched.
+// Safe on any thread.
+void watchFoundFoldersSoon(const std::string& folder, const std::vector<std::string>& names);
 
 }  // namespace platform

@@ -274,6 +274,7 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
     }
     auto search = std::make_unique<HANDLE__>();
     const bool everyName = pattern == u"*.*" || pattern == u"*";
+    std::vector<std::string> subfolders;
     while (const dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (isDotEntry(name) || !isAddressable(name))
@@ -282,12 +283,17 @@ std::unique_ptr<HANDLE__> findMatchingNames(const std::string& folder, const std
         appendName(search->names, name);
         struct stat status {};
         const std::u16string_view wide = std::u16string_view(search->names).substr(nameStart);
-        if ((everyName || matchesPattern(wide, pattern)) && statusOf(directory, *entry, status))
+        if ((everyName || matchesPattern(wide, pattern)) && statusOf(directory, *entry, status)) {
             addEntry(*search, nameStart, status);
-        else
+            if (S_ISDIR(status.st_mode))
+                subfolders.emplace_back(name);
+        } else {
             search->names.resize(nameStart);
+        }
     }
     closedir(directory);
+    if (!subfolders.empty())
+        platform::watchFoundFoldersSoon(folder, subfolders);
     if (search->found.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
