@@ -327,6 +327,12 @@ namespace {
 
 // The folder's subfolders (when listing) and notes (when asked for),
 // unsorted; the notes are counted either way.
+bool isFolder(const std::u16string& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void list(NoteIndex::FolderRead& read, std::vector<std::u16string>* notes)
 {
     WIN32_FIND_DATAW found;
@@ -630,14 +636,16 @@ void NoteIndex::pathRemoved(const std::u16string& path)
 }
 
 // A folder that moved is read again where it went: the order of its notes
-// among the others may have changed with its name.
+// among the others may have changed with its name. One the index has not
+// listed yet may have moved after its parent was listed: it is read where
+// it went all the same.
 void NoteIndex::pathMoved(const std::u16string& from, const std::u16string& to)
 {
     const std::optional<std::vector<std::u16string>> source = relativeComponents(from);
     const std::optional<std::vector<std::u16string>> target = relativeComponents(to);
     if (!started || !source || !target || source->empty() || target->empty())
         return;
-    if (folderNamed(*source)) {
+    if (folderNamed(*source) || isFolder(to)) {
         pathRemoved(from);
         stampChange(*target);
         toList.push_back(folderMade(*target));

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/note_index.h"
@@ -146,6 +148,28 @@ TEST(NoteIndex, KeepsEveryNoteRightThroughManyRewrites)
     ASSERT_EQ(needle.notes.size(), 1u);
     EXPECT_EQ(index.firstLineHolding(needle.notes[0], u"needle"), 1500u);
     EXPECT_EQ(index.fullPathOf(needle.notes[0]), rootText + u"\\a\\big.txt");
+    fs::remove_all(root);
+}
+
+// A folder renamed after the root was listed, before that listing came
+// back to the loop: its notes are found where it went. The reading thread
+// lists the root within the pause; the loop does not take the listing
+// until the rename has been told.
+TEST(NoteIndex, AFolderRenamedBeforeItsParentsListingIsTakenIsReadWhereItWent)
+{
+    const fs::path root = fs::path(std::getenv("TMPDIR")) / "renamed-early-root";
+    write(root / "old" / "inner" / "kept.txt", "moved words");
+    const std::u16string rootText = Utf8ToUtf16(root.string());
+
+    NoteIndex index;
+    index.startReading(rootText.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::rename(root / "old", root / "new");
+    index.pathMoved(rootText + u"\\old", rootText + u"\\new");
+    while (workItemsPending() > 0)
+        runUntilIdle();
+
+    EXPECT_EQ(pathsFound(index, u"moved"), std::vector<std::u16string>{u"new/inner/kept.txt"});
     fs::remove_all(root);
 }
 
