@@ -152,13 +152,18 @@ void ModeBrowser::show(int visible)
     createMenuBar(mainWindow, IDR_BROWSER_MENU);
 }
 
-// Find's index reads once the window is painted, as idle work; every
-// folder it lists is watched for changes before it is read.
+// Find's index reads once the window is painted and the tree is filled,
+// as idle work: read beside the fill, the notes of a large tree would hold
+// the tree up, which the user sees first. Find started sooner reads them
+// at once. Every folder the index lists is watched for changes before it
+// is read.
 void ModeBrowser::startIndexAfterFirstPaint()
 {
     if (std::exchange(indexStartQueued, true))
         return;
     platform::addIdleWork(window, [this] {
+        if (tree.filling())
+            return true;
         notes.startReading(rootFolder);
         return false;
     });
