@@ -325,14 +325,14 @@ struct NoteIndex::FolderRead {
 
 namespace {
 
-// The folder's subfolders (when listing) and notes (when asked for),
-// unsorted; the notes are counted either way.
 bool isFolder(const std::u16string& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The folder's subfolders (when listing) and notes (when asked for),
+// unsorted; the notes are counted either way.
 void list(NoteIndex::FolderRead& read, std::vector<std::u16string>* notes)
 {
     WIN32_FIND_DATAW found;

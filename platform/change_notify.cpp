@@ -422,18 +422,28 @@ private:
                 watchFoundWhileListingsGoOn(added);
                 if (stopping_)
                     return Added::Refused;
-                if (isWatched(folder))
-                    return Added::Known;
-                const std::shared_lock adding(adding_);
-                const Added result = addWatch(folder);
-                added += result == Added::New ? 1 : 0;
-                return result;
+                return watchOnWalk(folder, added);
             });
             acceptsFound_ = false;
+            {
+                const Lock lock(foundLock_);
+                found_.clear();
+            }
             const Lock lock(service().walkLock);
             walkEnded_ = true;
             service().walkChanged.notify_all();
         });
+    }
+
+    // On the walk's thread: `added` counts the folders it watched first.
+    Added watchOnWalk(const std::string& folder, std::size_t& added)
+    {
+        if (isWatched(folder))
+            return Added::Known;
+        const std::shared_lock adding(adding_);
+        const Added result = addWatch(folder);
+        added += result == Added::New ? 1 : 0;
+        return result;
     }
 
     // While listings find folders (the tree's fill reads every folder on a
@@ -449,10 +459,7 @@ private:
                 const std::string folder = std::move(found_.front());
                 found_.pop_front();
                 lock.unlock();
-                if (!isWatched(folder)) {
-                    const std::shared_lock adding(adding_);
-                    added += addWatch(folder) == Added::New ? 1 : 0;
-                }
+                watchOnWalk(folder, added);
                 lock.lock();
             }
             const auto pauseEnds = lastFound_ + kListingsPause;

@@ -12,7 +12,6 @@
 #include "platform/process_end.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>

@@ -23,6 +23,7 @@
 #include "platform/testing.h"
 #include "resources/resource_ids.h"
 #include "tests/browser/browser_fixture.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -78,15 +79,6 @@ void writeWideTree(const ProgramRun& program)
     for (int level = 1; level < kChainDepth; ++level)
         chain += "/c" + twoDigits(level);
     program.writeFile(chain + "/end.txt", "the end");
-}
-
-// The threads of the process, by id.
-std::set<std::string> threadsNow()
-{
-    std::set<std::string> threads;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/task"))
-        threads.insert(entry.path().filename().string());
-    return threads;
 }
 
 // Whether one of `threads` ends within a few seconds.

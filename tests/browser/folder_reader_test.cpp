@@ -18,6 +18,7 @@
 #include "browser/folder_reader.h"
 #include "browser/note_names.h"
 #include "platform/platform.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,15 +36,6 @@ std::string described(const FolderEntries& entries)
     for (std::size_t i = 0; i < entries.noteCount(); ++i)
         text += " " + Utf16ToUtf8(entries.note(i));
     return text;
-}
-
-// The threads of the process, by id.
-std::set<std::string> threadsNow()
-{
-    std::set<std::string> threads;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/task"))
-        threads.insert(entry.path().filename().string());
-    return threads;
 }
 
 // Waits until none of `threads` is left that was not there `before`;

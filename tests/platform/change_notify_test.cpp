@@ -160,6 +160,18 @@ protected:
         return heard();
     }
 
+    // What the program's window being activated reports.
+    std::vector<Heard> reportsOfActivation()
+    {
+        QWidget* screen = QApplication::topLevelWidgets().value(0);
+        EXPECT_NE(screen, nullptr);
+        return reportsOf([&] {
+            QEvent activation(QEvent::WindowActivate);
+            if (screen != nullptr)
+                QApplication::sendEvent(screen, &activation);
+        });
+    }
+
     std::string at(const std::string& relative) const { return root_ + "/" + relative; }
 
     void write(const std::string& relative, const std::string& content = "text\n") const
@@ -408,13 +420,7 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitTheFolderIsReportedOnActivationAndTheUse
     EXPECT_NE(told.find("max_user_watches"), std::string::npos) << told;
     EXPECT_EQ(told.find("max_user_watches"), told.rfind("max_user_watches")) << "told once: " << told;
 
-    QWidget* screen = QApplication::topLevelWidgets().value(0);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(reportsOf([&] {
-                  QEvent activation(QEvent::WindowActivate);
-                  QApplication::sendEvent(screen, &activation);
-              }),
-              (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
+    EXPECT_EQ(reportsOfActivation(), (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
 }
 
 // By default, enough folders that the walk below the root takes a while.
@@ -655,13 +661,7 @@ TEST_F(ChangeNotifyTest, AtTheWatchLimitAFolderSearchAddsNoWatch)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(watched().size(), 2u);
     EXPECT_EQ(kernelWatches(), 2u);
-    QWidget* screen = QApplication::topLevelWidgets().value(0);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(reportsOf([&] {
-                  QEvent activation(QEvent::WindowActivate);
-                  QApplication::sendEvent(screen, &activation);
-              }),
-              (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
+    EXPECT_EQ(reportsOfActivation(), (std::vector<Heard>{{SHCNE_UPDATEDIR, u"", u"", true}}));
 }
 
 // A registration ended or replaced while its walk goes on, waiting or
